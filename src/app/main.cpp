@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/command.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -22,25 +25,19 @@ int print_help() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // Global options (e.g. --data-dir) may stand before the command; the first word that is not
-  // an option names it.
-  auto it = args.begin();
-  while (it != args.end() && it->rfind("--", 0) == 0) {
-    bool takes_value = *it == "--data-dir" || *it == "--storage-root";
-    ++it;
-    if (takes_value && it != args.end()) ++it;
-  }
-  if (it == args.end()) {
+  // Global options (--data-dir, --storage-root, --config-dir) may stand anywhere.
+  Path.configure(args);
+  Option.set_file_path(Path.options_file());
+  if (!args.empty() && (args[0] == "help" || args[0] == "--help")) return print_help();
+  if (args.empty() || args[0].rfind("--", 0) == 0) {
     if (app::open_app()) return app::open_app()(args);
     return print_help();
   }
-  std::string name = *it;
-  if (name == "help" || name == "--help") return print_help();
+  const std::string name = args[0];
   for (const auto& c : app::commands()) {
     if (c.name == name) {
-      std::vector<std::string> rest(args.begin(), it);
-      rest.insert(rest.end(), it + 1, args.end());
-      return c.run(rest);
+      DebugLayer.echo_to_stderr = true;  // headless: messages go to the terminal
+      return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
     }
   }
   std::fprintf(stderr, "orvalith: unknown command '%s' (see 'orvalith help')\n", name.c_str());

@@ -33,7 +33,8 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string tmp = path + ".tmp" + std::to_string(rng() % 1000000000ULL);
   auto fail = [&](const char* what) {
-    if (error) *error = std::string("cannot write ") + path + ": " + what + ": " + std::strerror(errno);
+    if (error)
+      *error = std::string("cannot write ") + path + ": " + what + ": " + std::strerror(errno);
     ::unlink(tmp.c_str());
     return false;
   };

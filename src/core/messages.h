@@ -3,16 +3,17 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace core {
 
 struct Message {
   std::uint64_t serial;  // unique per message
   std::string text;
-  std::string type;      // "", "warn", "error"
-  std::uint32_t color;   // 0xRRGGBB: white, #ffff00, #ff4500
-  double life;           // seconds the bar takes to fill (debug_info_fade_time when added)
-  double age = 0.0;      // seconds since it was added; the screen advances it
+  std::string type;     // "", "warn", "error"
+  std::uint32_t color;  // 0xRRGGBB: white, #ffff00, #ff4500
+  double life;          // seconds the bar takes to fill (debug_info_fade_time when added)
+  double age = 0.0;     // seconds since it was added; the screen advances it
   bool dismissed = false;
 };
 
@@ -24,8 +25,9 @@ class DebugLayerService {
   void reset();
   static std::uint32_t color_for(const std::string& type);
 
-  // Stacked y positions: newest at 5, each next one below by the previous height + 20.
-  static double stacked_y(const std::deque<Message>& list, std::size_t index, double panel_height);
+  // Target y of each panel, newest first: the newest at 5, each next one below the one before by
+  // that one's height + 20.
+  static std::vector<double> stack_positions(const std::vector<double>& heights);
 
   std::deque<Message> all;  // newest first
   bool echo_to_stderr = false;

@@ -12,17 +12,19 @@ class PathService {
   PathService();
   void reset();  // desktop defaults from the environment
 
-  // Applies --storage-root/--data-dir (removing them from args) over ORVALITH_STORAGE_ROOT,
-  // ORVALITH_DATA_DIR and the defaults. Also sets the options.cfg location beside the data dir
-  // unless ORVALITH_CONFIG_DIR names another folder.
+  // Applies --storage-root/--data-dir/--config-dir (removing them from args) over
+  // ORVALITH_STORAGE_ROOT, ORVALITH_DATA_DIR, ORVALITH_CONFIG_DIR and the defaults. options.cfg
+  // lives in the per-user data directory, or in the data directory when that was given by hand.
+  // The caller hands options_file() to Option.
   void configure(std::vector<std::string>& args);
 
-  std::string storage_root;  // always ends with "/"
-  std::string file_path;     // the data directory, ends with "/"; storage_root + ".Orvalith/"
-  std::string config_dir;    // holds options.cfg, ends with "/"
-  std::string current_chart; // absolute chart folder without trailing "/", "" when none
-  std::string assets_dir;    // the built-in resources ("assets/" of the install), ends with "/"
+  std::string storage_root;   // always ends with "/"
+  std::string file_path;      // the data directory, ends with "/"; storage_root + ".Orvalith/"
+  std::string config_dir;     // holds options.cfg, ends with "/"
+  std::string current_chart;  // absolute chart folder without trailing "/", "" when none
+  std::string assets_dir;     // the built-in resources ("assets/" of the install), ends with "/"
 
+  std::string options_file() const { return config_dir + "options.cfg"; }
   std::string charts_dir() const { return file_path + "charts/"; }
   std::string skins_dir() const { return file_path + "skins/"; }
   std::string test_chart_dir() const { return file_path + "charts/testchart/"; }

@@ -25,8 +25,8 @@ struct OptionRecord {
 
 class OptionService {
  public:
-  using Listener = std::function<void(const std::string& sort, const std::string& id,
-                                      const OptionValue& value)>;
+  using Listener =
+      std::function<void(const std::string& sort, const std::string& id, const OptionValue& value)>;
 
   OptionService();
   void reset();  // back to the table's defaults, empty extra data, no listeners, no file path
