@@ -1,0 +1,212 @@
+#include "shell/library.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "core/file_io.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace shell {
+
+namespace {
+
+std::string field(const json& info, const char* key) {
+  auto it = info.find(key);
+  if (it == info.end()) return "Unknow";
+  if (it->is_string()) return it->get<std::string>();
+  return it->dump();
+}
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool natural_less(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      std::size_t si = i, sj = j;
+      while (si < a.size() && a[si] == '0') ++si;
+      while (sj < b.size() && b[sj] == '0') ++sj;
+      std::size_t ei = si, ej = sj;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      // Compare by length first so numbers of any size work without overflow.
+      if (ei - si != ej - sj) return ei - si < ej - sj;
+      int c = a.compare(si, ei - si, b, sj, ej - sj);
+      if (c != 0) return c < 0;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    char x = lower(a[i]), y = lower(b[j]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
+std::vector<ChartEntry> load_charts(const std::string& charts_dir) {
+  std::vector<ChartEntry> list;
+  std::error_code ec;
+  fs::directory_iterator it(charts_dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_directory(e2)) continue;
+    std::string folder = it->path().filename().string();
+    auto text = core::read_file(it->path().string() + "/data.json");
+    if (!text) continue;
+    json info = json::parse(*text, nullptr, false);
+    if (info.is_discarded() || !info.is_object()) continue;
+    ChartEntry e;
+    e.name = field(info, "name");
+    e.artist_text = "作曲: " + field(info, "artist");
+    e.charter_text = "作谱: " + field(info, "charter");
+    e.illustrator_text = "作画: " + field(info, "illustrator");
+    e.illustration = field(info, "illustration");
+    e.file = std::move(folder);
+    e.info = std::move(info);
+    list.push_back(std::move(e));
+  }
+  std::stable_sort(list.begin(), list.end(), [](const ChartEntry& a, const ChartEntry& b) {
+    return natural_less(a.name, b.name);
+  });
+  return list;
+}
+
+ChartActionResult copy_chart(const std::string& chart_folder) {
+  ChartActionResult r;
+  std::error_code ec;
+  if (!fs::is_directory(chart_folder, ec)) {
+    r.message = "找不到谱面文件夹: " + chart_folder;
+    r.type = "error";
+    return r;
+  }
+  std::string target = chart_folder;
+  while (fs::exists(fs::symlink_status(target, ec))) target += "_Copy";
+  fs::path dest(target);
+  fs::path staging = dest.parent_path() / ("." + dest.filename().string() + ".copying");
+  fs::remove_all(staging, ec);
+  std::string failed;
+  if (!fs::create_directory(staging, ec) || ec) {
+    failed = staging.string() + ": " + ec.message();
+  } else {
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(chart_folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      if (it->is_regular_file(e2)) files.push_back(it->path());  // sub-folders stay behind
+    }
+    if (ec) failed = chart_folder + ": " + ec.message();
+    // data.json last: a staging folder left by a crash is never taken for a chart.
+    std::stable_partition(files.begin(), files.end(),
+                          [](const fs::path& f) { return f.filename() != "data.json"; });
+    for (const auto& f : files) {
+      if (!failed.empty()) break;
+      std::error_code e2;
+      fs::copy_file(f, staging / f.filename(), e2);
+      if (e2) failed = f.string() + ": " + e2.message();
+    }
+    if (failed.empty()) {
+      fs::rename(staging, dest, ec);
+      if (ec) failed = target + ": " + ec.message();
+    }
+  }
+  if (!failed.empty()) {
+    std::error_code ignore;
+    fs::remove_all(staging, ignore);
+    r.message = "复制谱面失败: " + failed;
+    r.type = "error";
+    return r;
+  }
+  r.ok = true;
+  r.folder = target;
+  return r;
+}
+
+ChartActionResult delete_chart(const std::string& chart_folder) {
+  ChartActionResult r;
+  std::error_code ec;
+  if (!fs::is_directory(chart_folder, ec)) {
+    r.message = "找不到谱面文件夹: " + chart_folder;
+    r.type = "error";
+    return r;
+  }
+  std::string failed;
+  fs::path data = fs::path(chart_folder) / "data.json";
+  if (fs::exists(fs::symlink_status(data, ec)) && !fs::remove(data, ec))
+    failed = data.string() + ": " + ec.message();
+  if (failed.empty()) {
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(chart_folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      if (!it->is_directory(e2) || it->is_symlink(e2)) files.push_back(it->path());
+    }
+    if (ec) failed = chart_folder + ": " + ec.message();
+    for (const auto& f : files) {
+      std::error_code e2;
+      fs::remove(f, e2);
+      if (e2 && failed.empty()) failed = f.string() + ": " + e2.message();
+    }
+  }
+  if (failed.empty()) {
+    std::error_code e2;
+    // A folder that still holds sub-folders stays; without data.json it is no longer listed.
+    fs::remove(chart_folder, e2);
+  }
+  if (!failed.empty()) {
+    r.message = "删除谱面未完成: " + failed;
+    r.type = "error";
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
+bool PageStrip::press(int page, bool* left_settings) {
+  if (left_settings) *left_settings = false;
+  if (page < 0 || page >= pages_ || page == current_ || animating()) return false;
+  if (left_settings) *left_settings = current_ == kSettingsPage;
+  from_ = current_;
+  current_ = page;
+  elapsed_ = 0;
+  return true;
+}
+
+void PageStrip::advance(double dt) {
+  if (!animating()) return;
+  elapsed_ += dt;
+  if (elapsed_ >= kDuration) from_ = -1;
+}
+
+PageStrip::Placement PageStrip::placement(int page) const {
+  Placement p;
+  if (!animating()) {
+    p.visible = page == current_;
+    p.opacity = p.visible ? 1.f : 0.f;
+    return p;
+  }
+  // Circular ease (in-out) over the whole slide.
+  double t = std::clamp(elapsed_ / kDuration, 0.0, 1.0);
+  double e = t < 0.5 ? (1 - std::sqrt(1 - 4 * t * t)) / 2
+                     : (std::sqrt(1 - std::pow(-2 * t + 2, 2)) + 1) / 2;
+  float dir = current_ > from_ ? 1.f : -1.f;  // new page comes from the right when moving right
+  if (page == current_) {
+    p.visible = true;
+    p.x = static_cast<float>(80 * dir * (1 - e));
+    p.opacity = static_cast<float>(e);
+  } else if (page == from_) {
+    p.visible = true;
+    p.x = static_cast<float>(-80 * dir * e);
+    p.opacity = static_cast<float>(1 - e);
+  }
+  return p;
+}
+
+}  // namespace shell

@@ -1,0 +1,127 @@
+#include "shell/new_chart.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/file_io.h"
+#include "shell/file_format.h"
+#include "shell/fs_util.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace shell {
+
+namespace {
+
+json legacy_event(double from, double to) {
+  return json{{"start_time", {0, 0, 1}},
+              {"end_time", {1, 0, 1}},
+              {"start_value", from},
+              {"end_value", to},
+              {"easing_type", 1},
+              {"use_bezier", false},
+              {"bezier_points", {0.0, 0.0, 0.0, 0.0}},
+              {"link_group", 0}};
+}
+
+json event_layer(double speed) {
+  auto one = [](double from, double to) { return json::array({legacy_event(from, to)}); };
+  return json{{"speed", one(speed, speed)},
+              {"rotate", one(0, 0)},
+              {"alpha", one(0, 1)},
+              {"position_x", one(0, 0)},
+              {"position_y", one(0, 0)}};
+}
+
+bool is_file(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+NewChartResult fail(std::string message, std::string type = "error") {
+  NewChartResult r;
+  r.message = std::move(message);
+  r.type = std::move(type);
+  return r;
+}
+
+}  // namespace
+
+json data_template() {
+  return json{{"name", "Unknow"},      {"artist", "Unknow"},
+              {"charter", "Unknow"},   {"illustrator", "Unknow"},
+              {"level", "SP Lv.?"},    {"id", "ididid"},
+              {"song", "song.mp3"},    {"illustration", "illustration.json"},
+              {"chart", "chart.json"}, {"offset", 0}};
+}
+
+json editor_data_template() {
+  return json{{"editing", 0.0}, {"last_edit", "Unknow"}, {"group", "Default"}};
+}
+
+json new_chart_template() {
+  json line = {{"group", "Default"},
+               {"name", "Untitled"},
+               {"texture", "line.png"},
+               {"parent", -1},
+               {"cover", 0},
+               {"order", 0},
+               {"ui_link", ""},
+               {"layers", json::array({event_layer(0)})}};
+  return json{{"bpm_list", json::array({json::array({json::array({0, 0, 1}), 120.0})})},
+              {"lines_list", json::array({line})},
+              {"version", "0.9"}};
+}
+
+NewChartResult create_chart(const NewChartForm& form, const std::string& charts_dir) {
+  if (form.name.empty()) return fail("名称不可为空");
+  if (form.id.empty()) return fail("ID不可为空");
+  if (!is_file(form.song_path)) return fail("找不到文件: " + form.song_path, "");
+  if (!is_file(form.illustration_path)) return fail("找不到文件: " + form.illustration_path, "");
+  // The ID becomes a folder name: a separator or ".." would write outside charts/.
+  if (!is_plain_file_name(form.id)) return fail("ID不能包含 / 或 \\，也不能是 . 或 ..");
+
+  std::string folder = charts_dir + form.id;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(folder, ec)))
+    return fail("已有ID为 " + form.id + " 的谱面，请换一个ID");
+
+  std::string song_ext = detect_file_format(form.song_path);
+  std::string pic_ext = detect_file_format(form.illustration_path);
+
+  fs::create_directories(charts_dir, ec);
+  if (ec || !fs::create_directory(folder, ec) || ec)
+    return fail("无法创建谱面文件夹: " + folder + (ec ? ": " + ec.message() : ""));
+
+  json data = data_template();
+  data["name"] = form.name;
+  data["id"] = form.id;
+  data["song"] = form.id + "." + song_ext;
+  data["illustration"] = form.id + "." + pic_ext;
+  data["chart"] = form.id + ".json";
+
+  std::string error;
+  std::string base = folder + "/";
+  auto dump = [](const json& j) { return j.dump(1, '\t', false, json::error_handler_t::replace); };
+  bool ok = core::write_file_atomic(base + "data.json", dump(data), &error) &&
+            copy_file_atomic(form.song_path, base + data["song"].get<std::string>(), &error) &&
+            copy_file_atomic(form.illustration_path, base + data["illustration"].get<std::string>(),
+                             &error) &&
+            core::write_file_atomic(base + data["chart"].get<std::string>(),
+                                    dump(new_chart_template()), &error) &&
+            core::write_file_atomic(base + ".editor", dump(editor_data_template()), &error);
+  if (!ok) {
+    // The folder is ours (it did not exist before), so a half-made chart goes entirely.
+    std::error_code ignore;
+    fs::remove_all(folder, ignore);
+    return fail("创建谱面失败: " + error);
+  }
+  NewChartResult r;
+  r.ok = true;
+  r.message = "已创建谱面: " + form.name;
+  r.folder = folder;
+  return r;
+}
+
+}  // namespace shell
