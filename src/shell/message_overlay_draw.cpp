@@ -1,0 +1,39 @@
+#include <imgui.h>
+
+#include "shell/message_overlay.h"
+#include "shell/ui.h"
+
+namespace shell {
+
+bool draw_message_overlay(MessageOverlay& overlay, double dt) {
+  const float s = ui::scale();
+  const float width = 460 * s, pad = 12 * s, bar_h = 6 * s;
+  overlay.update(dt, [&](const std::string& text, float* w, float* h) {
+    ImVec2 size = ImGui::CalcTextSize(text.c_str(), nullptr, false, width - 2 * pad);
+    *w = width;
+    *h = size.y + 3 * pad + bar_h;
+  });
+  ImGuiIO& io = ImGui::GetIO();
+  ImVec2 origin(io.DisplaySize.x, 0);
+  bool taken = false;
+  if (ImGui::IsMouseClicked(0) || ImGui::IsMouseReleased(0)) {
+    taken = overlay.press(io.MousePos.x - origin.x, io.MousePos.y - origin.y);
+  }
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  for (const auto& p : overlay.panels()) {
+    ImVec2 a(origin.x + static_cast<float>(p.x.value), origin.y + static_cast<float>(p.y.value));
+    ImVec2 b(a.x + p.width, a.y + p.height);
+    dl->AddRectFilled(a, b, IM_COL32(20, 22, 30, 225), 8 * s);
+    dl->AddRect(a, b, IM_COL32(255, 255, 255, 40), 8 * s);
+    ImU32 col = IM_COL32((p.color >> 16) & 255, (p.color >> 8) & 255, p.color & 255, 255);
+    dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(a.x + pad, a.y + pad), col,
+                p.text.c_str(), nullptr, width - 2 * pad);
+    ImVec2 ba(a.x + pad, b.y - pad - bar_h), bb(b.x - pad, b.y - pad);
+    dl->AddRectFilled(ba, bb, IM_COL32(255, 255, 255, 40), bar_h / 2);
+    float fill = static_cast<float>(p.bar / 100.0);
+    if (fill > 0) dl->AddRectFilled(ba, ImVec2(ba.x + (bb.x - ba.x) * fill, bb.y), col, bar_h / 2);
+  }
+  return taken;
+}
+
+}  // namespace shell

@@ -1,0 +1,78 @@
+#include "shell/ui.h"
+
+#include <cstdint>
+
+namespace shell::ui {
+
+namespace {
+float g_scale = 1.f;
+
+int resize_callback(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* s = static_cast<std::string*>(data->UserData);
+    s->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = s->data();
+  }
+  return 0;
+}
+}  // namespace
+
+float scale() { return g_scale; }
+void set_scale(float s) { g_scale = s > 0 ? s : 1.f; }
+
+ImU32 rgb(std::uint32_t c, float alpha) {
+  return IM_COL32((c >> 16) & 255, (c >> 8) & 255, c & 255, static_cast<int>(alpha * 255));
+}
+
+bool button(const char* label, float width) {
+  return ImGui::Button(label, ImVec2(width, button_height()));
+}
+
+void text_colored(std::uint32_t c, const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, rgb(c));
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopStyleColor();
+}
+
+bool input_text(const char* label, std::string* text, const char* hint, float width) {
+  ImGui::SetNextItemWidth(width);
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+  if (hint)
+    return ImGui::InputTextWithHint(label, hint, text->data(), text->capacity() + 1, flags,
+                                    resize_callback, text);
+  return ImGui::InputText(label, text->data(), text->capacity() + 1, flags, resize_callback, text);
+}
+
+void apply_style() {
+  ImGuiStyle& st = ImGui::GetStyle();
+  ImGui::StyleColorsDark(&st);
+  const float s = g_scale;
+  st.WindowRounding = 10 * s;
+  st.FrameRounding = 8 * s;
+  st.GrabRounding = 8 * s;
+  st.PopupRounding = 8 * s;
+  st.ScrollbarRounding = 8 * s;
+  st.FramePadding = ImVec2(14 * s, 12 * s);
+  st.ItemSpacing = ImVec2(12 * s, 12 * s);
+  st.ItemInnerSpacing = ImVec2(10 * s, 8 * s);
+  st.WindowPadding = ImVec2(18 * s, 18 * s);
+  st.ScrollbarSize = 22 * s;
+  st.GrabMinSize = 28 * s;
+  st.TouchExtraPadding = ImVec2(4 * s, 4 * s);
+  ImVec4* c = st.Colors;
+  c[ImGuiCol_WindowBg] = ImVec4(0.08f, 0.09f, 0.12f, 1.f);
+  c[ImGuiCol_ChildBg] = ImVec4(0.12f, 0.13f, 0.17f, 1.f);
+  c[ImGuiCol_PopupBg] = ImVec4(0.12f, 0.13f, 0.17f, 0.98f);
+  c[ImGuiCol_Button] = ImVec4(0.22f, 0.25f, 0.34f, 1.f);
+  c[ImGuiCol_ButtonHovered] = ImVec4(0.30f, 0.34f, 0.46f, 1.f);
+  c[ImGuiCol_ButtonActive] = ImVec4(0.98f, 0.92f, 0.71f, 0.85f);  // gold, as the judge lines
+  c[ImGuiCol_FrameBg] = ImVec4(0.16f, 0.18f, 0.24f, 1.f);
+  c[ImGuiCol_SliderGrab] = ImVec4(0.98f, 0.92f, 0.71f, 1.f);
+  c[ImGuiCol_SliderGrabActive] = ImVec4(1.f, 0.97f, 0.85f, 1.f);
+  c[ImGuiCol_CheckMark] = ImVec4(0.98f, 0.92f, 0.71f, 1.f);
+  c[ImGuiCol_Header] = ImVec4(0.22f, 0.25f, 0.34f, 1.f);
+  c[ImGuiCol_HeaderHovered] = ImVec4(0.30f, 0.34f, 0.46f, 1.f);
+  c[ImGuiCol_HeaderActive] = ImVec4(0.40f, 0.44f, 0.56f, 1.f);
+}
+
+}  // namespace shell::ui

@@ -1,0 +1,66 @@
+#pragma once
+// Look and sizing shared by the shell's screens: everything is sized for a finger first (hit
+// areas of at least ~48 dp), and scaled with the window.
+#include <imgui.h>
+
+#include <string>
+
+namespace shell::ui {
+
+// The UI scale: ImGui's global font scale times the font's own size relative to 20 px.
+float scale();
+void set_scale(float s);
+
+// Heights of touch targets.
+inline float button_height() { return 64 * scale(); }
+inline float row_gap() { return 12 * scale(); }
+
+// RAII helpers so every Push has its Pop.
+struct StyleColor {
+  int n = 0;
+  StyleColor(ImGuiCol idx, ImU32 col) { push(idx, col); }
+  StyleColor& push(ImGuiCol idx, ImU32 col) {
+    ImGui::PushStyleColor(idx, col);
+    ++n;
+    return *this;
+  }
+  ~StyleColor() { ImGui::PopStyleColor(n); }
+};
+struct StyleVar {
+  int n = 0;
+  StyleVar(ImGuiStyleVar idx, float v) { push(idx, v); }
+  StyleVar(ImGuiStyleVar idx, ImVec2 v) { push(idx, v); }
+  StyleVar& push(ImGuiStyleVar idx, float v) {
+    ImGui::PushStyleVar(idx, v);
+    ++n;
+    return *this;
+  }
+  StyleVar& push(ImGuiStyleVar idx, ImVec2 v) {
+    ImGui::PushStyleVar(idx, v);
+    ++n;
+    return *this;
+  }
+  ~StyleVar() { ImGui::PopStyleVar(n); }
+};
+struct Id {
+  explicit Id(const char* s) { ImGui::PushID(s); }
+  explicit Id(int i) { ImGui::PushID(i); }
+  ~Id() { ImGui::PopID(); }
+};
+struct Alpha {
+  explicit Alpha(float a) { ImGui::PushStyleVar(ImGuiStyleVar_Alpha, a * ImGui::GetStyle().Alpha); }
+  ~Alpha() { ImGui::PopStyleVar(); }
+};
+
+// A full-width (or given width) touch button.
+bool button(const char* label, float width = 0);
+// A label drawn with a colour 0xRRGGBB.
+void text_colored(std::uint32_t rgb, const std::string& text);
+// Applies the shell's dark theme with touch-sized paddings.
+void apply_style();
+// Single-line text field on a std::string; true when the text changed.
+bool input_text(const char* label, std::string* text, const char* hint = nullptr, float width = -1);
+
+ImU32 rgb(std::uint32_t rgb, float alpha = 1.f);
+
+}  // namespace shell::ui
