@@ -426,9 +426,9 @@ def make_particle():
 RATE = 44100
 
 
-def write_wav(path, samples, rate=RATE):
+def write_wav(path, samples, rate=RATE, level=0.89):
     peak = max(1e-9, max(abs(s) for s in samples))
-    gain = min(1.0, 0.89 / peak)
+    gain = min(1.0, level / peak)
     data = bytearray()
     for s in samples:
         data += struct.pack("<h", int(clamp(s * gain, -1, 1) * 32767))
@@ -591,15 +591,632 @@ def make_skip_icon():
     c.save(os.path.join(ASSETS, "images", "ui", "skip.png"))
 
 
+# letters as strokes in a unit box (y down); the logo is lettering we draw, not a font
+LETTERS = {
+    "O": (0.95, None),
+    "R": (0.8, [[(0, 1), (0, 0), (0.52, 0), (0.72, 0.08), (0.8, 0.25), (0.72, 0.42), (0.52, 0.5), (0, 0.5)],
+                [(0.42, 0.5), (0.8, 1)]]),
+    "V": (0.9, [[(0, 0), (0.45, 1), (0.9, 0)]]),
+    "A": (0.9, [[(0, 1), (0.45, 0), (0.9, 1)], [(0.2, 0.64), (0.7, 0.64)]]),
+    "L": (0.7, [[(0, 0), (0, 1), (0.7, 1)]]),
+    "I": (0.0, [[(0, 0), (0, 1)]]),
+    "T": (0.8, [[(0, 0), (0.8, 0)], [(0.4, 0), (0.4, 1)]]),
+    "H": (0.8, [[(0, 0), (0, 1)], [(0.8, 0), (0.8, 1)], [(0, 0.5), (0.8, 0.5)]]),
+}
+
+
+def draw_word(c, word, x0, y0, height, stroke, gap, colour):
+    x = x0
+    for ch in word:
+        wid, strokes = LETTERS[ch]
+        wpx = wid * height
+        if strokes is None:  # O: a rounded ring
+            ring = sd_round_rect(x + wpx / 2, y0 + height / 2, wpx / 2, height / 2, height * 0.42)
+            sdf = lambda px, py, ring=ring: abs(ring(px, py)) - stroke / 2
+        else:
+            segs = [sd_polyline([(x + u * height, y0 + v * height) for u, v in s], stroke / 2) for s in strokes]
+            sdf = lambda px, py, segs=segs: min(f(px, py) for f in segs)
+        box = (x - stroke, y0 - stroke, x + wpx + stroke, y0 + height + stroke)
+        c.field(box, glow(sdf, 10, colour(y0), 0.35))
+        c.shape(sdf, box, lambda px, py, d: colour((py - y0) / height))
+        x += wpx + gap + stroke
+    return x
+
+
+def make_logo():
+    w, h = 1300, 360
+    c = Canvas(w, h)
+    gold, blue, white = hexc("#faeab6"), hexc("#35b6ff"), hexc("#ffffff")
+    # emblem: a ring, a judge line through it and a note about to meet the line
+    ex, ey, er = 170, 180, 120
+    c.field((ex - er - 30, ey - er - 30, ex + er + 30, ey + er + 30), glow(sd_ring(ex, ey, er, 5), 24, gold, 0.4))
+    c.shape(sd_ring(ex, ey, er, 5), (ex - er - 8, ey - er - 8, ex + er + 8, ey + er + 8), gold)
+    a = math.radians(-18)
+    dx, dy = math.cos(a), math.sin(a)
+    line = sd_segment(ex - dx * 150, ey + 20 - dy * 150, ex + dx * 150, ey + 20 + dy * 150, 4)
+    c.field((0, 0, 360, h), glow(line, 18, gold, 0.5))
+    c.shape(line, (0, 0, 360, h), white)
+    nx, ny = ex - 10, ey - 40
+    ca, sa = math.cos(-a), math.sin(-a)
+    bar = sd_round_rect(0, 0, 58, 11, 6)
+    note_sdf = lambda px, py: bar((px - nx) * ca - (py - ny) * sa, (px - nx) * sa + (py - ny) * ca)
+    c.field((nx - 90, ny - 50, nx + 90, ny + 50), glow(note_sdf, 14, blue, 0.6))
+    c.shape(note_sdf, (nx - 90, ny - 50, nx + 90, ny + 50), blue)
+    # lettering, white fading to gold downwards, with an underline like a judge line
+    shade = lambda t: mix(white, gold, clamp(t))
+    x0 = 370
+    end = draw_word(c, "ORVALITH", x0, 125, 110, 15, 22, shade) - 37
+    under = sd_round_rect((x0 + end) / 2, 272, (end - x0) / 2, 3, 3)
+    c.field((x0 - 10, 255, end + 10, 290), glow(under, 10, gold, 0.5))
+    c.shape(under, (x0 - 10, 255, end + 10, 290), gold)
+    c.save(os.path.join(ASSETS, "images", "ui", "logo.png"))
+
+
+def make_logo_background(w=1280, h=720):
+    """The start-up backdrop: deep blue to violet with a soft light behind the logo."""
+    top, bottom = hexc("#0d0b24"), hexc("#24103a")
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            t = y / h
+            d2 = ((x - w / 2) ** 2 + ((y - h / 2) * 1.6) ** 2) / (0.45 * w) ** 2
+            k = 0.22 * math.exp(-d2 * 2.5)
+            n = DITHER[(y & 3) * 4 + (x & 3)]
+            for i, gl in enumerate((0.98, 0.92, 0.71)):
+                raw.append(int(clamp(top[i] + (bottom[i] - top[i]) * t + gl * k) * 255 + n))
+    write_png(os.path.join(ASSETS, "images", "ui", "logo_bg.png"), w, h, bytes(raw), 3)
+
+
+# ---------------------------------------------------------------------------
+# demo chart: one table of sections drives both the song and the notes, so every
+# note lands on a drum or synth hit
+
+CHART_DIR = os.path.join(ASSETS, "charts", "testchart")
+BPM = 128.0
+BEAT = 60.0 / BPM
+BARS = 24  # 96 beats, 45 s
+SONG_RATE = 44100
+CHORDS = [  # one chord a bar, roots in Hz (A minor: Am F C G)
+    (110.00, (220.00, 261.63, 329.63)),
+    (87.31, (174.61, 220.00, 261.63)),
+    (130.81, (261.63, 329.63, 392.00)),
+    (98.00, (196.00, 246.94, 293.66)),
+]
+
+
+def section(bar):
+    if bar < 2:
+        return "intro"
+    if bar < 10:
+        return "verse"
+    if bar < 18:
+        return "chorus"
+    if bar < 22:
+        return "break"
+    return "outro"
+
+
+def drum_pattern(bar):
+    """Beats (within the bar) of kick, clap and closed hat hits."""
+    sec = section(bar)
+    if sec == "intro":
+        return [0], [], [i / 2 for i in range(8)]
+    if sec in ("verse", "chorus"):
+        return [0, 1, 2, 3], [1, 3], [i / 2 for i in range(8)]
+    if sec == "break":
+        return [0], [2], [0, 1, 2, 3]
+    if bar == 22:
+        return [0, 1, 2, 3], [i / 2 for i in range(4)] + [2 + i / 4 for i in range(8)], []
+    return [0], [], []
+
+
+# --- song
+
+
+def wavetable(harmonics, size=2048):
+    t = [0.0] * size
+    for k, amp in harmonics:
+        for i in range(size):
+            t[i] += amp * math.sin(2 * math.pi * k * i / size)
+    peak = max(abs(v) for v in t)
+    return [v / peak for v in t]
+
+
+SAW = None
+SQUARE = None
+
+
+def osc(buf, table, start, dur, freq, amp, attack, release, decay=None, rate=SONG_RATE):
+    n = len(table)
+    i0 = int(start * rate)
+    count = int(dur * rate)
+    ph = 0.0
+    step = freq * n / rate
+    a_n = max(1, int(attack * rate))
+    r_n = max(1, int(release * rate))
+    kdec = math.exp(-1.0 / (decay * rate)) if decay else 1.0
+    g = amp
+    end = min(len(buf), i0 + count)
+    for i in range(i0, end):
+        j = i - i0
+        e = g
+        if j < a_n:
+            e *= j / a_n
+        left = count - j
+        if left < r_n:
+            e *= left / r_n
+        buf[i] += table[int(ph) % n] * e
+        ph += step
+        g *= kdec
+
+
+def kick(buf, t, amp=1.0, rate=SONG_RATE):
+    i0 = int(t * rate)
+    ph = 0.0
+    for j in range(int(0.32 * rate)):
+        if i0 + j >= len(buf):
+            break
+        tt = j / rate
+        f = 48 + 110 * math.exp(-tt / 0.03)
+        ph += 2 * math.pi * f / rate
+        e = math.exp(-tt / 0.14) * (min(1.0, j / 40.0))
+        click = math.exp(-tt / 0.002) * 0.4
+        buf[i0 + j] += amp * (math.sin(ph) * e + click * math.sin(2 * math.pi * 1500 * tt))
+
+
+def noise_hit(buf, t, dur, decay, amp, hp=0.6, tone=0.0, seed=0, rate=SONG_RATE):
+    rnd = random.Random(seed)
+    i0 = int(t * rate)
+    lp = 0.0
+    for j in range(int(dur * rate)):
+        if i0 + j >= len(buf):
+            break
+        tt = j / rate
+        n = rnd.random() * 2 - 1
+        lp += hp * (n - lp)
+        v = (n - lp) * math.exp(-tt / decay)
+        if tone:
+            v += 0.6 * math.sin(2 * math.pi * tone * tt) * math.exp(-tt / 0.04)
+        buf[i0 + j] += amp * v * min(1.0, j / 20.0)
+
+
+def make_song(path):
+    global SAW, SQUARE
+    SAW = wavetable([(k, 1.0 / k) for k in range(1, 9)])
+    SQUARE = wavetable([(k, 1.0 / k) for k in range(1, 12, 2)])
+    total = BARS * 4 * BEAT + 1.5
+    buf = [0.0] * int(total * SONG_RATE)
+    seed = 10
+    for bar in range(BARS):
+        sec = section(bar)
+        b0 = bar * 4 * BEAT
+        root, chord = CHORDS[bar % 4]
+        kicks, claps, hats = drum_pattern(bar)
+        for k in kicks:
+            kick(buf, b0 + k * BEAT, 0.95)
+        for c in claps:
+            seed += 1
+            noise_hit(buf, b0 + c * BEAT, 0.25, 0.07, 0.55, 0.5, tone=190, seed=seed)
+        for h in hats:
+            seed += 1
+            accent = 0.22 if (h * 2) % 2 else 0.14
+            noise_hit(buf, b0 + h * BEAT, 0.07, 0.018, accent, 0.9, seed=seed)
+        if bar in (2, 10, 18, 23):
+            seed += 1
+            noise_hit(buf, b0, 2.2, 0.6, 0.3, 0.85, seed=seed)
+        # pad: the chord, soft and wide
+        pad_amp = {"intro": 0.05, "verse": 0.045, "chorus": 0.05, "break": 0.07, "outro": 0.05}[sec]
+        if bar < BARS - 1:
+            for f in chord:
+                for det in (0.997, 1.003):
+                    osc(buf, SAW, b0, 4 * BEAT, f * det, pad_amp, 0.08, 0.25)
+        # bass on eighths, from the verse on
+        if sec in ("verse", "chorus", "outro") and bar < BARS - 1:
+            for i in range(8):
+                f = root if i % 4 != 3 else root * 1.5
+                osc(buf, SAW, b0 + i * BEAT / 2, BEAT / 2 * 0.9, f / 2, 0.16, 0.004, 0.03, decay=0.12)
+        elif sec == "break":
+            osc(buf, SAW, b0, 4 * BEAT * 0.95, root / 2, 0.12, 0.05, 0.4)
+        # chorus lead: sixteenth arpeggio over the chord
+        if sec == "chorus" or bar == 22:
+            notes = [chord[0] * 2, chord[1] * 2, chord[2] * 2, chord[1] * 2]
+            for i in range(16):
+                osc(buf, SQUARE, b0 + i * BEAT / 4, BEAT / 4 * 0.95, notes[i % 4], 0.055, 0.002, 0.02, decay=0.07)
+    # a short echo for space
+    d = int(BEAT * 0.75 * SONG_RATE)
+    for i in range(d, len(buf)):
+        buf[i] += 0.22 * buf[i - d]
+    # soft limiter, then fade out the tail
+    out = [math.tanh(v * 1.2) for v in buf]
+    fade = int(1.5 * SONG_RATE)
+    for i in range(fade):
+        out[-1 - i] *= i / fade
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "song.wav")
+        write_wav(wav, out, SONG_RATE, level=0.78)  # headroom for the hit sounds
+        to_ogg(wav, path)
+
+
+# --- illustration
+
+DITHER = [(v + 0.5) / 16 for v in (0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5)]
+
+
+def make_illustration(path, w=1280, h=720):
+    rnd = random.Random(7)
+    top, bottom = hexc("#15123a"), hexc("#3a1450")
+    blobs = [  # x, y, radius, colour, strength
+        (0.22 * w, 0.30 * h, 0.36 * h, hexc("#2fd6ff"), 0.45),
+        (0.78 * w, 0.62 * h, 0.46 * h, hexc("#ff4d8d"), 0.40),
+        (0.55 * w, 0.18 * h, 0.22 * h, hexc("#faeab6"), 0.35),
+        (0.10 * w, 0.88 * h, 0.30 * h, hexc("#7a5cff"), 0.40),
+    ]
+    beams = []  # lines across the picture like judge lines
+    for ang, off, width, col in ((-14, 0.55, 2.2, "#faeab6"), (-14, 0.62, 1.2, "#faeab6"),
+                                 (62, 0.35, 1.6, "#9cf0ff"), (-31, 0.2, 1.0, "#ffb3d1")):
+        a = math.radians(ang)
+        nx, ny = -math.sin(a), math.cos(a)
+        cx, cy = w / 2, off * h
+        beams.append((nx, ny, nx * cx + ny * cy, width, hexc(col)))
+    squares = []  # outlined diamonds like hit effects
+    for _ in range(14):
+        squares.append((rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(12, 70), rnd.uniform(0, 90),
+                        rnd.choice([hexc("#faeab6"), hexc("#9cf0ff"), hexc("#ffb3d1")]), rnd.uniform(0.25, 0.7)))
+    sq_fns = []
+    for x, y, s, ang, col, a in squares:
+        ca, sa = math.cos(math.radians(ang)), math.sin(math.radians(ang))
+        box = sd_round_rect(0, 0, s, s, 3)
+        sq_fns.append((x, y, s * 1.5 + 3, ca, sa, box, col, a))
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            t = (y / h) * 0.7 + (x / w) * 0.3
+            r = top[0] + (bottom[0] - top[0]) * t
+            g = top[1] + (bottom[1] - top[1]) * t
+            b = top[2] + (bottom[2] - top[2]) * t
+            for bx, by, br, c, st in blobs:
+                d2 = ((x - bx) ** 2 + (y - by) ** 2) / (br * br)
+                if d2 < 4:
+                    k = st * math.exp(-d2 * 1.6)
+                    r += c[0] * k
+                    g += c[1] * k
+                    b += c[2] * k
+            for nx, ny, dist, wd, c in beams:
+                d = abs(nx * x + ny * y - dist)
+                if d < 40:
+                    k = clamp(wd + 0.5 - d) + 0.25 * math.exp(-d / 10)
+                    r += c[0] * k
+                    g += c[1] * k
+                    b += c[2] * k
+            for sx, sy, reach, ca, sa, box, c, a in sq_fns:
+                dx, dy = x + 0.5 - sx, y + 0.5 - sy
+                if abs(dx) < reach and abs(dy) < reach:
+                    d = abs(box(dx * ca + dy * sa, -dx * sa + dy * ca)) - 1.2
+                    k = a * (clamp(0.5 - d) + 0.3 * math.exp(-max(d, 0) / 4))
+                    r += c[0] * k
+                    g += c[1] * k
+                    b += c[2] * k
+            # vignette; ordered dither instead of grain keeps the gradients smooth and the file small
+            vx, vy = x / w - 0.5, y / h - 0.5
+            v = 1 - 0.9 * (vx * vx + vy * vy)
+            n = DITHER[(y & 3) * 4 + (x & 3)]
+            raw.append(int(clamp(math.tanh(r * v * 1.1)) * 255 + n))
+            raw.append(int(clamp(math.tanh(g * v * 1.1)) * 255 + n))
+            raw.append(int(clamp(math.tanh(b * v * 1.1)) * 255 + n))
+    write_png(path, w, h, bytes(raw), 3)
+
+
+# --- chart
+
+
+def bt(beat):
+    """Beat number (int or Fraction) as [whole, numerator, denominator]."""
+    from fractions import Fraction
+
+    f = Fraction(beat).limit_denominator(64)
+    whole = math.floor(f)
+    rest = f - whole
+    return [int(whole), rest.numerator, rest.denominator] if rest else [int(whole), 0, 1]
+
+
+EASE = {"linear": 1, "out_sine": 3, "in_out_sine": 4, "out_quad": 6, "in_out_quad": 7, "out_cubic": 9,
+        "in_out_cubic": 10, "out_circ": 21, "out_back": 24, "out_elastic": 27}
+
+
+class Track:
+    """Events of one channel, chained: each starts from the previous value."""
+
+    def __init__(self, value):
+        self.value = value
+        self.events = []
+
+    def to(self, start, end, value, ease="linear", frm=None):
+        sv = self.value if frm is None else frm
+        self.events.append({"start_time": bt(start), "end_time": bt(end), "start_value": sv, "end_value": value,
+                            "easing_mode": 0, "easing_value": EASE[ease], "link_group": 0})
+        self.value = value
+        return self
+
+
+def line_record(name, layers, extended=None, notes=None, parent=-1, order=0, ui_link=""):
+    rec = {"name": name, "group": "Default", "texture": "line.png", "parent": parent, "order": order,
+           "cover": True, "ui_link": ui_link}
+    maps = []
+    for layer in layers:
+        m = {k: t.events for k, t in layer.items() if t.events}
+        if m:
+            maps.append(m)
+    if maps:
+        rec["events"] = maps
+    if extended:
+        ext = {k: t.events for k, t in extended.items() if t.events}
+        if ext:
+            rec["extended_events"] = ext
+    if notes:
+        rec["notes"] = sorted(notes, key=lambda n: (n["start_time"][0] + n["start_time"][1] / n["start_time"][2]))
+    return rec
+
+
+TAP, HOLD, FLICK, DRAG = 1, 2, 3, 4
+
+
+def note(beat, kind, x, above=True, end=None, size=1.0, speed=1.0, visible=999999.0):
+    return {"start_time": bt(beat), "end_time": bt(end if end is not None else beat), "type": kind,
+            "above": above, "alpha": 1.0, "fake": False, "position_x": float(x), "size": size, "speed": speed,
+            "visible_time": visible, "offset_y": 0.0}
+
+
+def layer(**kw):
+    return {k: kw.get(k, Track(0)) for k in ("speed", "position_x", "position_y", "rotate", "alpha")}
+
+
+def build_chart():
+    from fractions import Fraction as F
+
+    gold, cyan, pink, white = [250, 234, 182], [120, 230, 255], [255, 150, 200], [255, 255, 255]
+
+    # line 0: the main line, carrying most notes
+    main = layer()
+    main["alpha"].to(0, 2, 1.0, "out_quad", frm=0.0).to(92, 96, 0.0, "in_out_sine")
+    main["position_y"].to(0, 8, -250.0, "out_cubic", frm=-420.0).to(14, 16, -80.0, "in_out_sine")
+    main["position_y"].to(22, 24, -250.0, "in_out_sine").to(40, 41, -200.0, "out_back")
+    main["position_y"].to(72, 76, -120.0, "in_out_sine").to(88, 92, -260.0, "in_out_cubic")
+    px = main["position_x"].to(0, 1, 0.0, frm=0.0)
+    for i, x in enumerate((-200.0, 200.0, 0.0, -200.0, 200.0, 0.0)):
+        px.to(44 + 4 * i, 48 + 4 * i, x, "in_out_sine")
+    px.to(76, 80, 150.0, "in_out_sine").to(80, 84, -150.0, "in_out_sine").to(84, 88, 0.0, "in_out_sine")
+    rot = main["rotate"].to(0, 1, 0.0, frm=0.0)
+    for i, a in enumerate((-8.0, 8.0, -8.0, 0.0)):
+        rot.to(24 + 4 * i, 28 + 4 * i, a, "in_out_sine")
+    rot.to(56, 58, 180.0, "in_out_cubic").to(58, 60, 360.0, "in_out_cubic")
+    rot.to(72, 78, 372.0, "in_out_sine").to(78, 84, 348.0, "in_out_sine").to(84, 88, 360.0, "in_out_sine")
+    sp = main["speed"].to(0, 1, 6.5, frm=6.5)
+    sp.to(40, 42, 9.0).to(72, 76, 4.5).to(88, 90, 7.0)
+    wobble = layer()
+    for i in range(16):
+        wobble["rotate"].to(40 + 2 * i, 42 + 2 * i, 3.0 if i % 2 == 0 else -3.0, "in_out_sine", frm=0.0 if i == 0 else None)
+    wobble["rotate"].to(72, 73, 0.0, "out_sine")
+    main_ext = {"color": Track(gold), "scale_x": Track(0.0), "scale_y": Track(1.0)}
+    main_ext["color"].to(0, 1, gold).to(40, 41, cyan, "out_quad").to(72, 74, pink, "in_out_sine")
+    main_ext["color"].to(88, 90, gold, "in_out_sine")
+    main_ext["scale_x"].to(0, 4, 1.0, "out_cubic").to(92, 96, 0.0, "in_out_cubic")
+    for bar in range(10, 18):
+        main_ext["scale_y"].to(bar * 4, bar * 4 + 1, 1.0, "out_cubic", frm=2.6)
+
+    # line 1: child of the main line; it rides above it and turns with it
+    child = layer()
+    child["alpha"].to(24, 26, 0.85, "out_quad", frm=0.0).to(88, 92, 0.0, "in_out_sine")
+    child["position_y"].to(24, 26, 380.0, "out_cubic", frm=700.0).to(72, 76, 300.0, "in_out_sine")
+    cx = child["position_x"].to(24, 25, 0.0, frm=0.0)
+    for i, x in enumerate((-250.0, 250.0, -250.0, 0.0)):
+        cx.to(40 + 8 * i, 48 + 8 * i, x, "in_out_sine")
+    child["rotate"].to(24, 25, 0.0, frm=0.0).to(56, 60, 360.0, "in_out_cubic").to(72, 80, 350.0, "in_out_sine")
+    child["rotate"].to(80, 88, 360.0, "in_out_sine")
+    child["speed"].to(24, 25, 6.0, frm=6.0).to(40, 42, 8.5).to(72, 76, 4.0)
+
+    # line 2: a side line through the chorus, turning, with notes on both sides
+    side = layer()
+    side["alpha"].to(40, 42, 1.0, "out_quad", frm=0.0).to(70, 72, 0.0, "in_out_sine")
+    side["rotate"].to(40, 42, 90.0, "out_back", frm=60.0).to(48, 56, 270.0, "in_out_sine")
+    side["rotate"].to(60, 68, 450.0, "in_out_sine")
+    side["position_x"].to(40, 42, -620.0, "out_cubic", frm=-1100.0).to(56, 60, 620.0, "in_out_quad")
+    side["position_x"].to(64, 68, -620.0, "in_out_quad")
+    side["speed"].to(40, 41, 7.5, frm=7.5)
+    side_ext = {"color": Track(white)}
+    side_ext["color"].to(40, 41, [180, 255, 210], frm=[180, 255, 210]).to(56, 58, [255, 214, 120], "in_out_sine")
+
+    # line 3: carries the score, which drops in and is tinted with the song
+    score = layer()
+    score["alpha"].to(0, 2, 1.0, "out_quad", frm=0.0)
+    score["position_y"].to(0, 2, 0.0, "out_back", frm=80.0).to(72, 74, -20.0, "in_out_sine").to(88, 90, 0.0)
+    score_ext = {"color": Track(white), "scale_x": Track(1.0), "scale_y": Track(1.0)}
+    score_ext["color"].to(0, 1, white, frm=white).to(40, 41, [160, 240, 255], "out_quad")
+    score_ext["color"].to(72, 74, [255, 190, 220], "in_out_sine").to(88, 90, white, "in_out_sine")
+    for ch in ("scale_x", "scale_y"):
+        score_ext[ch].to(40, 41, 1.0, "out_back", frm=1.4).to(92, 93, 1.0, "out_back", frm=1.4)
+
+    # line 4: text
+    text = layer()
+    ta = text["alpha"].to(0, 1, 1.0, frm=0.0).to(8, 9, 0.0).to(38, 39, 1.0).to(43, 44, 0.0)
+    ta.to(86, 87, 1.0).to(95, 96, 0.0)
+    text["position_y"].to(0, 1, 330.0, frm=330.0)
+    text_ext = {"text": Track(""), "color": Track(white), "scale_x": Track(1.0), "scale_y": Track(1.0)}
+    welcome, ready, chorus_t, thanks = "欢迎来到 Orvalith", "准备好了吗", "进入副歌", "谢谢游玩"
+    tx = text_ext["text"].to(0, 4, welcome).to(6, 7, ready).to(37, 38, "").to(38, 40, chorus_t)
+    tx.to(84, 85, "").to(86, 88, thanks)
+    text_ext["color"].to(0, 1, white, frm=white).to(38, 40, cyan, "out_quad").to(84, 86, gold, "in_out_sine")
+    for ch in ("scale_x", "scale_y"):
+        text_ext[ch].to(38, 40, 1.0, "out_back", frm=0.6).to(86, 88, 1.0, "out_back", frm=0.8)
+
+    mn, cn, sn = [], [], []
+    # intro: drags on the last hats
+    for i in range(4):
+        mn.append(note(F(12 + i, 2), DRAG, -300 + 200 * i))
+    mn.append(note(4, TAP, 0))
+    # verse A: a tap on every kick; drags on the off-beat hats below the raised line
+    xs = (-320, 320, -160, 160)
+    for b in range(8, 24):
+        mn.append(note(b, TAP, xs[b % 4]))
+        if b >= 16:
+            mn.append(note(F(2 * b + 1, 2), DRAG, -xs[b % 4] // 2, above=False))
+    # verse B: taps on kicks, flicks on claps; holds on the child line over each bar's first half
+    for bar in range(6, 10):
+        b0 = 4 * bar
+        mn += [note(b0, TAP, -240), note(b0 + 2, TAP, 240), note(b0 + 1, FLICK, 0), note(b0 + 3, FLICK, 0)]
+        if bar == 6:
+            continue  # the child line is still flying in
+        cn.append(note(b0, HOLD, 250 if bar % 2 else -250, above=False, end=b0 + 2))
+        cn.append(note(b0 + 2, TAP, -250 if bar % 2 else 250, above=False))
+    # chorus
+    for bar in range(10, 18):
+        b0 = 4 * bar
+        mn += [note(b0, TAP, -400), note(b0, TAP, 400), note(b0 + 1, FLICK, 0), note(b0 + 3, FLICK, 0)]
+        if bar % 2:
+            for i in range(4):
+                mn.append(note(b0 + 2 + F(i, 4), DRAG, -300 + 200 * i, speed=1.3))
+        else:
+            mn.append(note(b0 + 2, TAP, 200 if bar % 4 == 0 else -200, visible=1.2))
+        sn.append(note(b0, HOLD, 200 if bar % 2 else -200, above=bool(bar % 2), end=b0 + F(3, 2)))
+        sn.append(note(b0 + 3, FLICK, -150, above=not bar % 2))
+        cn.append(note(b0 + F(3, 2), DRAG, -200, above=False))
+        cn.append(note(b0 + F(7, 2), DRAG, 200, above=False))
+    # breakdown: long holds on the chords, taps on the claps
+    for bar in range(18, 22):
+        b0 = 4 * bar
+        mn.append(note(b0, HOLD, 300 if bar % 2 else -300, end=b0 + 3, size=1.2))
+        cn.append(note(b0 + 2, TAP, -300 if bar % 2 else 300, above=False))
+    # outro: a roll, then one chord of all four kinds
+    for i in range(4):
+        mn.append(note(88 + F(i, 2), DRAG, -240 + 160 * i, above=i % 2 == 0))
+    for i in range(8):
+        mn.append(note(90 + F(i, 4), DRAG, 350 - 100 * i))
+    mn += [note(92, TAP, -450), note(92, FLICK, 450), note(92, HOLD, 0, end=94)]
+    cn.append(note(92, DRAG, 0, above=False))
+
+    lines = [
+        line_record("主线", [main, wobble], main_ext, mn, order=1),
+        line_record("子线", [child], None, cn, parent=0, order=2),
+        line_record("侧线", [side], side_ext, sn, order=1),
+        line_record("分数", [score], score_ext, ui_link="score"),
+        line_record("文字", [text], text_ext, order=5),
+    ]
+    return {"version": "0.9", "bpm_list": [[[0, 0, 1], BPM]], "lines_list": lines}
+
+
+# --- checks, so a broken chart is never written
+
+
+def beats(t):
+    return t[0] + t[1] / t[2]
+
+
+def check_chart(chart):
+    errs = []
+
+    def need(obj, keys, where):
+        for k in keys:
+            if k not in obj:
+                errs.append("%s: missing %r" % (where, k))
+
+    def time_ok(t, where):
+        if not (isinstance(t, list) and len(t) == 3 and all(isinstance(v, int) and not isinstance(v, bool) for v in t)
+                and t[2] >= 1):
+            errs.append("%s: bad time %r" % (where, t))
+            return False
+        return True
+
+    need(chart, ("version", "bpm_list", "lines_list"), "chart")
+    for i, pair in enumerate(chart["bpm_list"]):
+        time_ok(pair[0], "bpm_list[%d]" % i)
+    n_lines = len(chart["lines_list"])
+    for li, line in enumerate(chart["lines_list"]):
+        where = "line %d" % li
+        need(line, ("name", "group", "texture", "parent", "order", "cover", "ui_link"), where)
+        if not -1 <= line.get("parent", -1) < n_lines or line.get("parent") == li:
+            errs.append("%s: bad parent" % where)
+        if line.get("ui_link") not in ("", "pause", "combonumber", "combo", "bar", "score", "level", "name"):
+            errs.append("%s: bad ui_link" % where)
+        channels = [("layer %d %s" % (i, k), v) for i, m in enumerate(line.get("events", [])) for k, v in m.items()]
+        channels += [("extended %s" % k, v) for k, v in line.get("extended_events", {}).items()]
+        for name, evs in channels:
+            last_end = None
+            for ei, e in enumerate(evs):
+                w = "%s %s #%d" % (where, name, ei)
+                need(e, ("start_time", "end_time", "start_value", "end_value", "easing_mode", "easing_value",
+                         "link_group"), w)
+                if not (time_ok(e["start_time"], w) and time_ok(e["end_time"], w)):
+                    continue
+                s, en = beats(e["start_time"]), beats(e["end_time"])
+                if en <= s:
+                    errs.append("%s: ends before it starts" % w)
+                if last_end is not None and s < last_end:
+                    errs.append("%s: overlaps the event before" % w)
+                last_end = en
+        prev = None
+        for ni, n in enumerate(line.get("notes", [])):
+            w = "%s note #%d" % (where, ni)
+            need(n, ("start_time", "end_time", "type", "above", "alpha", "fake", "position_x", "size", "speed",
+                     "visible_time", "offset_y"), w)
+            if not (time_ok(n["start_time"], w) and time_ok(n["end_time"], w)):
+                continue
+            s, en = beats(n["start_time"]), beats(n["end_time"])
+            if n["type"] == HOLD and en <= s:
+                errs.append("%s: hold without length" % w)
+            if n["type"] != HOLD and en != s:
+                errs.append("%s: end differs from start" % w)
+            if (s * 4) != int(s * 4):
+                errs.append("%s: off the sixteenth grid" % w)
+            if prev is not None and s < prev:
+                errs.append("%s: notes out of order" % w)
+            prev = s
+    return errs
+
+
+def dump_tabs(obj):
+    return json.dumps(obj, ensure_ascii=False, indent="\t", sort_keys=True) + "\n"
+
+
+def write_text(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def make_chart(with_media=True):
+    chart = build_chart()
+    errs = check_chart(chart)
+    if errs:
+        sys.exit("demo chart is broken:\n  " + "\n  ".join(errs))
+    info = {"name": "Orvalith 演示曲", "artist": "Orvalith 合成器", "charter": "Orvalith", "illustrator": "Orvalith",
+            "level": "IN Lv.6", "id": "testchart", "song": "testchart.ogg", "illustration": "testchart.png",
+            "chart": "testchart.json", "offset": 0}
+    editor = {"editing": 0.0, "last_edit": "2026_12_30_12_00_00", "group": "Default"}
+    write_text(os.path.join(CHART_DIR, info["chart"]), dump_tabs(chart))
+    write_text(os.path.join(CHART_DIR, "data.json"), dump_tabs(info))
+    write_text(os.path.join(CHART_DIR, ".editor"), dump_tabs(editor))
+    n = sum(len(l.get("notes", [])) for l in chart["lines_list"])
+    print("  chart: %d lines, %d notes, %.1f s at %g BPM" % (len(chart["lines_list"]), n, BARS * 4 * BEAT, BPM))
+    if with_media:
+        make_song(os.path.join(CHART_DIR, info["song"]))
+        make_illustration(os.path.join(CHART_DIR, info["illustration"]))
+
+
 GROUPS = {
     "skin": make_skin,
     "line": make_line,
     "ui": lambda: (make_pause_icon(), make_skip_icon()),
+    "logo": lambda: (make_logo(), make_logo_background()),
+    "chart": make_chart,
+    "chartfile": lambda: make_chart(False),  # only the JSON files, for quick edits
 }
 
 
 def main(argv):
-    names = argv or list(GROUPS)
+    names = argv or [g for g in GROUPS if g != "chartfile"]
     for n in names:
         if n not in GROUPS:
             sys.exit("unknown group %s (known: %s)" % (n, ", ".join(GROUPS)))
