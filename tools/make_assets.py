@@ -445,7 +445,21 @@ def to_ogg(wav_path, ogg_path):
         sys.exit("sndfile-convert not found: install the Debian package sndfile-programs")
     tmp = ogg_path + ".tmp.ogg"
     subprocess.run([tool, "-vorbis", wav_path, tmp], check=True)
+    # the Ogg stream serial is random, so an unchanged sound would still be a new file: keep the
+    # committed one when both decode to the same samples
+    if os.path.exists(ogg_path) and decoded(tool, tmp) == decoded(tool, ogg_path):
+        os.remove(tmp)
+        return
     os.replace(tmp, ogg_path)
+
+
+def decoded(tool, path):
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "x.wav")
+        if subprocess.run([tool, "-pcm16", path, out], capture_output=True).returncode != 0:
+            return None
+        with wave.open(out, "rb") as w:
+            return w.readframes(w.getnframes())
 
 
 def env(t, attack, decay):
@@ -1205,10 +1219,92 @@ def make_chart(with_media=True):
         make_illustration(os.path.join(CHART_DIR, info["illustration"]))
 
 
+def icon_canvas(s=128):
+    return Canvas(s, s), (0, 0, s, s)
+
+
+def make_file_icon():
+    c, box = icon_canvas()
+    white = hexc("#ffffff", 0.95)
+    body = sd_round_rect(64, 70, 46, 32, 8)
+    tab = sd_round_rect(42, 38, 22, 10, 5)
+    outline = sd_union(body, tab)
+    c.shape(lambda x, y: abs(outline(x, y)) - 3.5, box, white)
+    c.shape(sd_segment(22, 50, 106, 50, 3), box, white)
+    c.save(os.path.join(ASSETS, "images", "ui", "file.png"))
+
+
+def make_editor_icons():
+    out = os.path.join(ASSETS, "images", "ui", "editor")
+    white = hexc("#ffffff", 0.95)
+    # 1: paused, so the button offers play; 2: playing, so it offers pause
+    c, box = icon_canvas()
+    tri = sd_polygon([(44, 30), (98, 64), (44, 98)])
+    c.shape(lambda x, y: tri(x, y) - 4, box, white)
+    c.save(os.path.join(out, "editor_pause1.png"))
+    c, box = icon_canvas()
+    for x in (46, 82):
+        c.shape(sd_round_rect(x, 64, 10, 32, 4), box, white)
+    c.save(os.path.join(out, "editor_pause2.png"))
+    # note kinds, drawn like their skin images
+    for name, kind, hh, marks in (("click", "tap", 12, None), ("drag", "drag", 8, None), ("flick", "flick", 13, True)):
+        c, box = icon_canvas()
+        sdf = sd_round_rect(64, 64, 54, hh, min(hh, 8))
+        c.shape(sdf, box, bar_colour(kind, 64, hh))
+        if marks:
+            for dx in (-22, 22):
+                c.shape(sd_polyline([(64 + dx - 9, 69), (64 + dx, 60), (64 + dx + 9, 69)], 2.4), box, white)
+        c.save(os.path.join(out, name + ".png"))
+    c, box = icon_canvas()
+    main, dark, light = KIND_COLOURS["hold"]
+    c.shape(sd_round_rect(64, 52, 30, 44, 10), box, main[:3] + (0.85,))
+    c.shape(sd_round_rect(64, 98, 54, 12, 8), box, bar_colour("hold", 98, 12))
+    c.save(os.path.join(out, "hold.png"))
+    # timelines: notes, events
+    c, box = icon_canvas()
+    for y, kind in ((40, "tap"), (64, "flick"), (88, "drag")):
+        c.shape(sd_round_rect(64, y, 44, 7, 5), box, KIND_COLOURS[kind][0])
+    c.save(os.path.join(out, "editor_note.png"))
+    c, box = icon_canvas()
+    pts = [(20 + i * 2, 104 - 80 * (1 - math.cos(math.pi * i / 44)) / 2) for i in range(45)]
+    c.shape(sd_polyline(pts, 3.5), box, white)
+    for x, y in ((20, 104), (108, 24)):
+        c.shape(sd_circle(x, y, 8), box, hexc("#faeab6"))
+    c.save(os.path.join(out, "editor_event.png"))
+    # selection: one arrow, or an arrow over a dashed box
+    arrow = [(40, 26), (40, 96), (58, 80), (70, 104), (82, 98), (70, 74), (94, 72)]
+    c, box = icon_canvas()
+    a = sd_polygon(arrow)
+    c.shape(lambda x, y: abs(a(x, y)) - 2.5, box, white)
+    c.save(os.path.join(out, "editor_select_single.png"))
+    c, box = icon_canvas()
+    frame = sd_round_rect(58, 58, 44, 44, 4)
+
+    def dashed(x, y):
+        d = abs(frame(x, y)) - 2.5
+        along = (x + y) % 20
+        return d if along < 12 else max(d, 2.0)
+
+    c.shape(dashed, box, hexc("#ffffff", 0.8))
+    small = sd_polygon([(x * 0.7 + 44, y * 0.7 + 34) for x, y in arrow])
+    c.shape(lambda x, y: abs(small(x, y)) - 2.2, box, white)
+    c.save(os.path.join(out, "editor_select_multiple.png"))
+
+
+def make_event_bar():
+    # an event's bar on the timeline, stretched to the event's length: rows are all alike
+    w, h = 80, 16
+    c = Canvas(w, h)
+    row = lambda x, y, d: hexc("#ffffff", 0.55 + 0.45 * smooth(-4.0, -1.0, d))
+    c.shape(lambda x, y: abs(x - w / 2) - (w / 2 - 1), (0, 0, w, h), row)
+    c.save(os.path.join(ASSETS, "images", "event.png"))
+
+
 GROUPS = {
     "skin": make_skin,
     "line": make_line,
     "ui": lambda: (make_pause_icon(), make_skip_icon()),
+    "icons": lambda: (make_file_icon(), make_editor_icons(), make_event_bar()),
     "logo": lambda: (make_logo(), make_logo_background()),
     "chart": make_chart,
     "chartfile": lambda: make_chart(False),  # only the JSON files, for quick edits

@@ -105,7 +105,13 @@ TEST(Assets, LineAndInterfaceImages) {
   ASSERT_TRUE(line.ok);
   EXPECT_GE(line.w, 1920u);  // wider than the view, so a turned line still crosses it
   EXPECT_GT(line.w, 50 * line.h);
-  for (const char* f : {"images/ui/pause.png", "images/ui/skip.png", "images/ui/logo.png"})
+  for (const char* f :
+       {"images/ui/pause.png", "images/ui/skip.png", "images/ui/logo.png", "images/ui/logo_bg.png",
+        "images/ui/file.png", "images/event.png", "images/ui/editor/editor_pause1.png",
+        "images/ui/editor/editor_pause2.png", "images/ui/editor/click.png",
+        "images/ui/editor/hold.png", "images/ui/editor/flick.png", "images/ui/editor/drag.png",
+        "images/ui/editor/editor_note.png", "images/ui/editor/editor_event.png",
+        "images/ui/editor/editor_select_single.png", "images/ui/editor/editor_select_multiple.png"})
     EXPECT_TRUE(read_png_header(kAssets + f).ok) << f;
 }
 
