@@ -1,0 +1,44 @@
+#pragma once
+// The UI font: a CJK face found through fontconfig (or a file named by a setting), rasterised by
+// FreeType into ImGui's atlas. The common Chinese set misses characters the program shows, so
+// every module adds its display texts before the atlas is built.
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct ImFont;
+
+namespace platform::fonts {
+
+// Registers text whose glyphs must be in the atlas. Returns true so it can seed a static:
+//   static const bool texts = platform::fonts::add_display_text("确定取消");
+bool add_display_text(std::string_view utf8);
+// Every text registered so far, concatenated (for tests and for building ranges).
+std::string display_texts();
+
+struct FontFile {
+  std::string path;
+  int index = 0;  // face within a collection (.ttc)
+};
+
+// Noto Sans CJK SC first, then any face fontconfig offers that covers Chinese.
+std::optional<FontFile> find_cjk_font(std::string* error = nullptr);
+
+struct AtlasResult {
+  bool ok = false;      // an atlas was built (maybe with ImGui's own font only)
+  bool cjk = false;     // Chinese glyphs are present
+  FontFile font;        // what was used
+  std::string message;  // why we fell back, empty when all went well
+};
+
+// Builds the atlas of the current ImGui context: `override_path` when non-empty and readable,
+// else fontconfig's face, else ImGui's built-in font (Latin only, said in message).
+// Adds a second, larger face for the HUD (ASCII and the display texts only, to keep the atlas
+// small).
+AtlasResult build_atlas(float pixel_size, const std::string& override_path = "");
+
+ImFont* ui_font();     // null before build_atlas
+ImFont* large_font();  // falls back to ui_font()
+float ui_pixel_size();
+
+}  // namespace platform::fonts
