@@ -1,0 +1,797 @@
+#include "core/chart_converter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "core/easing.h"
+
+namespace core {
+
+namespace {
+
+// Collects findings of one scope ("判定线3") and folds repeats into one report line.
+class Scope {
+ public:
+  Scope(ConversionReport* report, std::string name) : report_(report), name_(std::move(name)) {}
+  ~Scope() { flush(); }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+  void note(const std::string& what) {
+    if (!report_) return;
+    auto [it, fresh] = counts_.try_emplace(what, 0);
+    if (fresh) order_.push_back(what);
+    ++it->second;
+  }
+  void flush() {
+    if (!report_) return;
+    for (const auto& what : order_) {
+      int n = counts_[what];
+      report_->add(name_ + "：" + what + (n > 1 ? "（共" + std::to_string(n) + "处）" : ""));
+    }
+    order_.clear();
+    counts_.clear();
+  }
+
+ private:
+  ConversionReport* report_;
+  std::string name_;
+  std::map<std::string, int> counts_;
+  std::vector<std::string> order_;
+};
+
+const Json& null_json() {
+  static const Json n;
+  return n;
+}
+
+const Json& at(const Json& obj, const char* key) {
+  if (!obj.is_object()) return null_json();
+  auto it = obj.find(key);
+  return it == obj.end() ? null_json() : *it;
+}
+
+bool has(const Json& obj, const char* key) { return obj.is_object() && obj.contains(key); }
+
+// A number from a value: numbers as they are, booleans as 0/1, else nullopt.
+std::optional<double> as_number(const Json& v) {
+  if (v.is_number()) {
+    double d = v.get<double>();
+    if (std::isfinite(d)) return d;
+    return std::nullopt;
+  }
+  if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+  return std::nullopt;
+}
+
+double number(const Json& obj, const char* key, double def, Scope& s) {
+  const Json& v = at(obj, key);
+  if (v.is_null() && !has(obj, key)) {
+    s.note(std::string("缺少") + key + "，已用默认值");
+    return def;
+  }
+  if (auto d = as_number(v)) return *d;
+  s.note(std::string(key) + "不是数字，已用默认值");
+  return def;
+}
+
+// A number kept in its own JSON form when it is one (so ints stay ints), else the default.
+Json number_json(const Json& obj, const char* key, const Json& def, Scope& s) {
+  const Json& v = at(obj, key);
+  if (v.is_number() && as_number(v)) return v;
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (!has(obj, key))
+    s.note(std::string("缺少") + key + "，已用默认值");
+  else
+    s.note(std::string(key) + "不是数字，已用默认值");
+  return def;
+}
+
+std::string text(const Json& obj, const char* key, const std::string& def, Scope& s) {
+  const Json& v = at(obj, key);
+  if (v.is_string()) return v.get<std::string>();
+  if (!has(obj, key)) {
+    s.note(std::string("缺少") + key + "，已用默认值");
+    return def;
+  }
+  if (v.is_number()) return v.dump();
+  s.note(std::string(key) + "不是文本，已用默认值");
+  return def;
+}
+
+bool truthy(const Json& v) {
+  auto d = as_number(v);
+  return d && *d != 0;
+}
+
+bool is_one(const Json& v) {
+  auto d = as_number(v);
+  return d && *d == 1;
+}
+
+// Whole-number triple as it stands (RPE -> ours keeps unreduced times).
+Json time_ints(const Json& obj, const char* key, Scope& s) {
+  const Json& t = at(obj, key);
+  if (t.is_array() && t.size() >= 3) {
+    std::optional<double> a = as_number(t[0]), b = as_number(t[1]), c = as_number(t[2]);
+    if (a && b && c) {
+      return Json::array(
+          {ChartConverter::whole(*a), ChartConverter::whole(*b), ChartConverter::whole(*c)});
+    }
+  }
+  s.note(std::string(has(obj, key) ? "时间" : "缺少时间") + key + "无效，已用[0, 0, 1]");
+  return Json::array({0, 0, 1});
+}
+
+Json points(const Json& v, Scope& s) {
+  if (v.is_array() && v.size() == 4) {
+    Json r = Json::array();
+    for (const auto& p : v) {
+      auto d = as_number(p);
+      if (!d) break;
+      r.push_back(*d);
+    }
+    if (r.size() == 4) return r;
+  }
+  s.note("贝塞尔控制点无效，已用[0.0, 0.0, 0.0, 0.0]");
+  return Json::array({0.0, 0.0, 0.0, 0.0});
+}
+
+Json zero_points() { return Json::array({0.0, 0.0, 0.0, 0.0}); }
+
+// Channel tables. The first five are layer channels, the last four extended ones.
+struct Channel {
+  const char* own;
+  const char* rpe;
+};
+constexpr Channel layer_channels[] = {{"alpha", "alphaEvents"},
+                                      {"position_x", "moveXEvents"},
+                                      {"position_y", "moveYEvents"},
+                                      {"rotate", "rotateEvents"},
+                                      {"speed", "speedEvents"}};
+constexpr Channel extended_channels[] = {{"scale_x", "scaleXEvents"},
+                                         {"scale_y", "scaleYEvents"},
+                                         {"text", "textEvents"},
+                                         {"color", "colorEvents"}};
+
+Json color_value(const Json& v, Scope& s) {
+  if (v.is_array() && v.size() >= 3) {
+    Json r = Json::array();
+    for (int i = 0; i < 3; ++i) {
+      auto d = as_number(v[i]);
+      if (!d) break;
+      r.push_back(std::clamp<long long>(ChartConverter::whole(*d), 0, 255));
+    }
+    if (r.size() == 3) return r;
+  }
+  s.note("颜色值无效，已用白色");
+  return Json::array({255, 255, 255});
+}
+
+Json value_rpe_to_nvo(const Json& e, const char* key, std::string_view type, Scope& s) {
+  if (type == "color") return color_value(at(e, key), s);
+  if (type == "text") {
+    const Json& v = at(e, key);
+    if (v.is_string()) return v;
+    s.note("文字事件的值不是文本，已用空文本");
+    return "";
+  }
+  if (type == "rotate" || type == "speed") return number_json(e, key, 0.0, s);
+  double v = number(e, key, 0, s);
+  if (type == "alpha") return v / 255.0;
+  if (v == 0) return 0;
+  // In the order the mapping is defined (1920 * v / 1350), so values match to the last bit.
+  if (type == "position_x") return ChartConverter::nvo_width * v / ChartConverter::rpe_width;
+  return ChartConverter::nvo_height * v / ChartConverter::rpe_height;
+}
+
+// Alpha and colour components are whole in RPE. A tiny nudge keeps values like 0.6 * 255
+// (152.99999999999997) from dropping a step when cut toward zero.
+long long whole_nudged(double v) { return ChartConverter::whole(v + (v >= 0 ? 1e-7 : -1e-7)); }
+
+Json value_nvo_to_rpe(const Json& e, const char* key, std::string_view type, Scope& s) {
+  if (type == "color") return color_value(at(e, key), s);
+  if (type == "text") {
+    const Json& v = at(e, key);
+    if (v.is_string()) return v;
+    s.note("文字事件的值不是文本，已用空文本");
+    return "";
+  }
+  double v = number(e, key, 0, s);
+  if (type == "alpha") return whole_nudged(v * 255);
+  if (type == "rotate" || type == "speed") return v;
+  if (v == 0) return 0;
+  if (type == "position_x") return ChartConverter::rpe_width * v / ChartConverter::nvo_width;
+  return ChartConverter::rpe_height * v / ChartConverter::nvo_height;
+}
+
+Json event_rpe_to_nvo(const Json& e, std::string_view type, Scope& s) {
+  Json r = {{"easing_mode", 0}, {"easing_value", 1}, {"link_group", 0}};
+  r["start_time"] = time_ints(e, "startTime", s);
+  r["end_time"] = time_ints(e, "endTime", s);
+  r["start_value"] = value_rpe_to_nvo(e, "start", type, s);
+  r["end_value"] = value_rpe_to_nvo(e, "end", type, s);
+  r["link_group"] = ChartConverter::whole(number(e, "linkgroup", 0, s));
+  if (has(e, "easingType")) {
+    if (truthy(at(e, "bezier"))) {
+      r["easing_mode"] = 1;
+      r["easing_value"] = points(at(e, "bezierPoints"), s);
+      s.note("贝塞尔缓动的事件在本程序中按缓动编号（线性）播放");
+    } else {
+      auto legacy = as_number(at(e, "easingType"));
+      int ease = legacy ? legacy_to_ease(static_cast<int>(ChartConverter::whole(*legacy))) : 0;
+      r["easing_value"] = ease;
+      if (ease == 0) s.note("缓动类型" + at(e, "easingType").dump() + "无对应缓动，记为0");
+    }
+    auto left = as_number(at(e, "easingLeft")), right = as_number(at(e, "easingRight"));
+    if ((left && *left != 0) || (right && *right != 1))
+      s.note("事件的部分缓动（easingLeft/easingRight）未转换，按完整缓动播放");
+  }
+  return r;
+}
+
+Json note_template() {
+  return {{"start_time", {53, 7, 32}},
+          {"end_time", {53, 7, 32}},
+          {"type", 4},
+          {"above", true},
+          {"alpha", 1.0},
+          {"fake", false},
+          {"position_x", 0.0},
+          {"size", 1.0},
+          {"speed", 1.0},
+          {"visible_time", 999999.0},
+          {"offset_y", 0.0}};
+}
+
+Json note_rpe_to_nvo(const Json& n, Scope& s) {
+  Json r = note_template();
+  r["start_time"] = time_ints(n, "startTime", s);
+  r["end_time"] = time_ints(n, "endTime", s);
+  const Json& above = at(n, "above");
+  r["above"] = is_one(above);
+  if (has(n, "above") && !is_one(above)) {
+    auto d = as_number(above);
+    if (!d || *d != 0) s.note("按键的above值为" + above.dump() + "，按下方处理");
+  } else if (!has(n, "above")) {
+    s.note("缺少above，已按下方处理");
+  }
+  if (has(n, "alpha")) r["alpha"] = number(n, "alpha", 255, s) / 255.0;
+  r["fake"] = is_one(at(n, "isFake"));
+  double x = number(n, "positionX", 0, s);
+  r["position_x"] =
+      x == 0 ? Json(0) : Json(ChartConverter::nvo_width * x / ChartConverter::rpe_width);
+  r["size"] = number_json(n, "size", 1.0, s);
+  r["speed"] = number_json(n, "speed", 1.0, s);
+  r["type"] = ChartConverter::whole(number(n, "type", 4, s));
+  r["offset_y"] = number_json(n, "yOffset", 0.0, s);
+  r["visible_time"] = number_json(n, "visibleTime", 999999.0, s);
+  return r;
+}
+
+Json channels_rpe_to_nvo(const Json& layer, const Channel* begin, const Channel* end, Scope& s) {
+  Json map = Json::object();
+  for (const Channel* c = begin; c != end; ++c) {
+    const Json& list = at(layer, c->rpe);
+    if (!list.is_array() || list.empty()) continue;
+    Json events = Json::array();
+    for (const auto& e : list) {
+      if (!e.is_object()) {
+        s.note(std::string(c->rpe) + "中有不是事件的条目，已跳过");
+        continue;
+      }
+      events.push_back(event_rpe_to_nvo(e, c->own, s));
+    }
+    if (!events.empty()) map[c->own] = std::move(events);
+  }
+  return map;
+}
+
+Json line_rpe_to_nvo(const Json& l, const std::vector<std::string>& groups, Scope& s) {
+  Json r;
+  r["name"] = text(l, "Name", "Untitled", s);
+  r["texture"] = text(l, "Texture", "line.png", s);
+  Json factor = number_json(l, "bpmfactor", 1.0, s);
+  r["bpm_factor"] = factor;
+  if (factor.get<double>() != 1)
+    s.note("bpmfactor为" + factor.dump() + "，本程序不使用，已按1处理");
+  r["parent"] = ChartConverter::whole(number(l, "father", -1, s));
+  r["order"] = ChartConverter::whole(number(l, "zOrder", 0, s));
+  r["cover"] = is_one(at(l, "isCover"));
+  if (!has(l, "isCover")) s.note("缺少isCover，已用默认值");
+  r["ui_link"] = "";
+  r["group"] = "Default";
+
+  Json layers = Json::array();
+  const Json& rpe_layers = at(l, "eventLayers");
+  if (rpe_layers.is_array()) {
+    size_t n = rpe_layers.size();
+    while (n > 0 && rpe_layers[n - 1].is_null()) --n;
+    for (size_t i = 0; i < n; ++i) {
+      const Json& layer = rpe_layers[i];
+      if (!layer.is_object()) {
+        if (!layer.is_null()) s.note("eventLayers中有不是事件层的条目，已跳过");
+        continue;
+      }
+      Json map =
+          channels_rpe_to_nvo(layer, std::begin(layer_channels), std::end(layer_channels), s);
+      if (!map.empty()) layers.push_back(std::move(map));
+    }
+  }
+  const Json& ext = at(l, "extended");
+  if (ext.is_object()) {
+    Json map =
+        channels_rpe_to_nvo(ext, std::begin(extended_channels), std::end(extended_channels), s);
+    if (!map.empty()) r["extended_events"] = std::move(map);
+    for (const auto& [key, value] : ext.items()) {
+      if (key == "inclineEvents" || !value.is_array() || value.empty()) continue;
+      bool known = false;
+      for (const auto& c : extended_channels) known = known || key == c.rpe;
+      if (!known) s.note("extended中的" + key + "本程序不支持，未转换");
+    }
+  }
+  Json notes = Json::array();
+  const Json& rpe_notes = at(l, "notes");
+  if (rpe_notes.is_array()) {
+    for (const auto& n : rpe_notes) {
+      if (n.is_object())
+        notes.push_back(note_rpe_to_nvo(n, s));
+      else
+        s.note("notes中有不是按键的条目，已跳过");
+    }
+  }
+  auto g = as_number(at(l, "Group"));
+  if (!has(l, "Group")) s.note("缺少Group，已用Default");
+  if (g && *g >= 0 && *g < static_cast<double>(groups.size()))
+    r["group"] = groups[static_cast<size_t>(*g)];
+  const Json& ui = at(l, "attachUI");
+  if (ui.is_string()) r["ui_link"] = ui;
+  if (!layers.empty()) r["events"] = std::move(layers);
+  if (!notes.empty()) r["notes"] = std::move(notes);
+  return r;
+}
+
+// --- ours -> RPE ---
+
+const Json& own_layers(const Json& l) {
+  // A chart made from the new-chart template keeps its layers under "layers" until saved.
+  const Json& ev = at(l, "events");
+  if (ev.is_array()) return ev;
+  return at(l, "layers");
+}
+
+Json event_nvo_to_rpe(const Json& e, std::string_view type, Scope& s) {
+  Json r;
+  r["startTime"] = ChartConverter::reduced_time(at(e, "start_time"));
+  r["endTime"] = ChartConverter::reduced_time(at(e, "end_time"));
+  r["start"] = value_nvo_to_rpe(e, "start_value", type, s);
+  r["end"] = value_nvo_to_rpe(e, "end_value", type, s);
+  r["linkgroup"] = ChartConverter::whole(number(e, "link_group", 0, s));
+  int legacy = 1;
+  bool bezier = false;
+  Json bez_points = zero_points();
+  if (has(e, "bezier_points")) {
+    bezier = truthy(at(e, "use_bezier"));
+    bez_points = points(at(e, "bezier_points"), s);
+    legacy = static_cast<int>(ChartConverter::whole(number(e, "easing_type", 1, s)));
+  } else {
+    long long mode = ChartConverter::whole(number(e, "easing_mode", 0, s));
+    if (mode == 1) {
+      bezier = true;
+      bez_points = points(at(e, "easing_value"), s);
+    } else if (mode == 2) {
+      s.note("自定义函数缓动RPE不支持，已写为线性");
+    } else {
+      int ease = static_cast<int>(ChartConverter::whole(number(e, "easing_value", 1, s)));
+      legacy = ease_to_legacy(ease);
+      if (legacy == 1 && ease != 1) {
+        std::string name = ease >= 1 && ease <= 31 ? std::string(ease_list[ease - 1])
+                                                   : "编号" + std::to_string(ease);
+        s.note("缓动" + name + "RPE没有，已写为线性");
+      }
+    }
+  }
+  if (type == "speed") {
+    // RPE's speed events carry no easing: they are linear ramps.
+    if (bezier || legacy != 1) s.note("速度事件的缓动RPE不支持，已写为线性");
+    return r;
+  }
+  if (bezier) s.note("贝塞尔缓动的事件：模拟器按曲线播放，本程序按缓动编号播放");
+  r["bezier"] = bezier ? 1 : 0;
+  r["bezierPoints"] = bezier ? bez_points : zero_points();
+  r["easingLeft"] = 0.0;
+  r["easingRight"] = 1.0;
+  r["easingType"] = bezier ? 1 : legacy;
+  return r;
+}
+
+Json note_nvo_to_rpe(const Json& n, Scope& s) {
+  const Json t = note_template();
+  auto num = [&](const char* key) { return number(n, key, t[key].get<double>(), s); };
+  Json r;
+  r["startTime"] =
+      ChartConverter::reduced_time(has(n, "start_time") ? n["start_time"] : t["start_time"]);
+  r["endTime"] = ChartConverter::reduced_time(has(n, "end_time") ? n["end_time"] : t["end_time"]);
+  r["above"] = truthy(has(n, "above") ? n["above"] : t["above"]) ? 1 : 0;
+  r["alpha"] = whole_nudged(num("alpha") * 255);
+  r["isFake"] = truthy(at(n, "fake")) ? 1 : 0;
+  double x = num("position_x");
+  r["positionX"] =
+      x == 0 ? Json(0.0) : Json(ChartConverter::rpe_width * x / ChartConverter::nvo_width);
+  r["size"] = num("size");
+  r["speed"] = num("speed");
+  r["type"] = ChartConverter::whole(num("type"));
+  r["visibleTime"] = num("visible_time");
+  r["yOffset"] = num("offset_y");
+  return r;
+}
+
+Json channels_nvo_to_rpe(const Json& layer, const Channel* begin, const Channel* end, Scope& s) {
+  Json map = Json::object();
+  for (const Channel* c = begin; c != end; ++c) {
+    const Json& list = at(layer, c->own);
+    if (!list.is_array() || list.empty()) continue;
+    Json events = Json::array();
+    for (const auto& e : list)
+      if (e.is_object()) events.push_back(event_nvo_to_rpe(e, c->own, s));
+    if (!events.empty()) map[c->rpe] = std::move(events);
+  }
+  return map;
+}
+
+Json control(const char* key, double value) {
+  return Json::array(
+      {{{key, value}, {"easing", 1}, {"x", 0.0}}, {{key, value}, {"easing", 1}, {"x", 9999999.0}}});
+}
+
+double time_value(const Json& t) {
+  if (!t.is_array() || t.size() < 3) return 0;
+  double w = as_number(t[0]).value_or(0), n = as_number(t[1]).value_or(0),
+         d = as_number(t[2]).value_or(0);
+  return d > 0 ? w + n / d : w;
+}
+
+Json line_nvo_to_rpe(const Json& l, const std::vector<std::string>& groups, Scope& s) {
+  Json r;
+  r["Name"] = text(l, "name", "Untitled", s);
+  r["Texture"] = text(l, "texture", "line.png", s);
+  r["bpmfactor"] = 1.0;
+  r["father"] = ChartConverter::whole(number(l, "parent", -1, s));
+  r["zOrder"] = ChartConverter::whole(number(l, "order", 0, s));
+  r["isCover"] = truthy(at(l, "cover")) ? 1 : 0;
+  r["group"] = 0;
+  r["alphaControl"] = control("alpha", 1.0);
+  r["posControl"] = control("pos", 1.0);
+  r["sizeControl"] = control("size", 1.0);
+  r["skewControl"] = control("skew", 0.0);
+  r["yControl"] = control("y", 1.0);
+
+  Json layers = Json::array();
+  const Json& own = own_layers(l);
+  if (own.is_array()) {
+    for (const auto& layer : own) {
+      if (!layer.is_object()) continue;
+      Json map =
+          channels_nvo_to_rpe(layer, std::begin(layer_channels), std::end(layer_channels), s);
+      if (!map.empty()) layers.push_back(std::move(map));
+    }
+  }
+  if (!layers.empty()) r["eventLayers"] = std::move(layers);
+
+  const Json& ext = at(l, "extended_events");
+  if (ext.is_object()) {
+    Json map =
+        channels_nvo_to_rpe(ext, std::begin(extended_channels), std::end(extended_channels), s);
+    map["inclineEvents"] = Json::array({{{"bezier", 0},
+                                         {"bezierPoints", zero_points()},
+                                         {"easingLeft", 0.0},
+                                         {"easingRight", 1.0},
+                                         {"easingType", 40},
+                                         {"start", 0.0},
+                                         {"end", 0.0},
+                                         {"startTime", {0, 0, 1}},
+                                         {"endTime", {1, 0, 1}},
+                                         {"linkgroup", 0}}});
+    r["extended"] = std::move(map);
+  }
+
+  // RPE keeps non-hold notes first and holds after them, each by start time; numOfNotes is
+  // where the holds begin. Simulators rely on that order.
+  const Json& notes = at(l, "notes");
+  if (notes.is_array() && !notes.empty()) {
+    std::vector<std::pair<double, Json>> taps, holds;
+    for (const auto& n : notes) {
+      if (!n.is_object()) continue;
+      Json rn = note_nvo_to_rpe(n, s);
+      double t = time_value(rn["startTime"]);
+      (rn["type"] == 2 ? holds : taps).emplace_back(t, std::move(rn));
+    }
+    auto by_time = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(taps.begin(), taps.end(), by_time);
+    std::stable_sort(holds.begin(), holds.end(), by_time);
+    r["numOfNotes"] = taps.size();
+    Json list = Json::array();
+    for (auto& [t, n] : taps) list.push_back(std::move(n));
+    for (auto& [t, n] : holds) list.push_back(std::move(n));
+    if (!list.empty()) r["notes"] = std::move(list);
+  } else {
+    r["numOfNotes"] = 0;
+  }
+
+  std::string group = text(l, "group", "Default", s);
+  auto it = std::find(groups.begin(), groups.end(), group);
+  r["Group"] = it == groups.end() ? 0 : static_cast<int>(it - groups.begin());
+  const Json& ui = at(l, "ui_link");
+  if (ui.is_string() && !ui.get<std::string>().empty()) r["attachUI"] = ui;
+  return r;
+}
+
+std::string info_value(const InfoList& info, const std::string& key) {
+  for (const auto& [k, v] : info)
+    if (k == key) return v;
+  return "Unknow";
+}
+
+}  // namespace
+
+std::string ConversionReport::text() const {
+  std::string out;
+  for (const auto& l : lines_) {
+    if (!out.empty()) out += '\n';
+    out += l;
+  }
+  return out;
+}
+
+long long ChartConverter::whole(double v) {
+  if (!std::isfinite(v)) return 0;
+  constexpr double lim = 9.0e15;
+  return static_cast<long long>(std::trunc(std::clamp(v, -lim, lim)));
+}
+
+Json ChartConverter::reduced_time(const Json& t) {
+  long long w = 0, n = 0, d = 1;
+  if (t.is_array() && t.size() >= 3) {
+    w = whole(as_number(t[0]).value_or(0));
+    n = whole(as_number(t[1]).value_or(0));
+    d = whole(as_number(t[2]).value_or(0));
+  }
+  if (d <= 0) {  // a denominator of 0 or less counts as no fraction
+    n = 0;
+    d = 1;
+  }
+  // Carry whole beats out of the fraction and keep 0 <= n < d; the limits keep it overflow-free.
+  constexpr long long lim = 1LL << 40;
+  w = std::clamp(w, -lim, lim);
+  n = std::clamp(n, -lim, lim);
+  d = std::min(d, lim);
+  w += n / d;
+  n %= d;
+  if (n < 0) {
+    n += d;
+    --w;
+  }
+  long long g = std::gcd(n, d);
+  if (g > 1) {
+    n /= g;
+    d /= g;
+  }
+  if (n == 0) d = 1;
+  return Json::array({w, n, d});
+}
+
+std::optional<Json> ChartConverter::parse(std::string_view text, std::string* error) {
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (doc.is_discarded()) {
+    if (error) *error = "不是有效的JSON";
+    return std::nullopt;
+  }
+  return doc;
+}
+
+std::string ChartConverter::dump(const Json& doc) {
+  return doc.dump(1, '\t', false, Json::error_handler_t::replace);
+}
+
+std::string ChartConverter::rpe_chart_problem(const Json& doc) {
+  if (!doc.is_object()) return "不是RPE谱面（顶层不是对象）";
+  if (doc.contains("formatVersion")) return "这是另一种谱面格式，不是RPE谱面";
+  if (!at(doc, "judgeLineList").is_array()) return "不是RPE谱面（缺少judgeLineList）";
+  if (!doc.contains("BPMList") && !doc.contains("META")) return "不是RPE谱面（缺少BPMList和META）";
+  return "";
+}
+
+Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report) {
+  Json r;
+  r["version"] = nvo_version;
+  Json bpm = Json::array();
+  {
+    Scope s(report, "BPM列表");
+    const Json& list = at(data, "BPMList");
+    if (list.is_array()) {
+      for (const auto& b : list) {
+        if (!b.is_object()) continue;
+        bpm.push_back(Json::array({time_ints(b, "startTime", s), number_json(b, "bpm", 120.0, s)}));
+      }
+    }
+    if (bpm.empty()) {
+      s.note("没有BPM，已用120");
+      bpm.push_back(Json::array({Json::array({0, 0, 1}), 120.0}));
+    }
+  }
+  r["bpm_list"] = std::move(bpm);
+
+  std::vector<std::string> groups;
+  const Json& g = at(data, "judgeLineGroup");
+  if (g.is_array())
+    for (const auto& name : g)
+      groups.push_back(name.is_string() ? name.get<std::string>() : name.dump());
+  if (groups.empty()) groups = {"Default"};
+
+  Json lines = Json::array();
+  const Json& list = at(data, "judgeLineList");
+  if (list.is_array()) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      Scope s(report, "判定线" + std::to_string(i));
+      if (!list[i].is_object()) {
+        s.note("不是判定线，已按空判定线处理");
+      }
+      lines.push_back(line_rpe_to_nvo(list[i], groups, s));
+    }
+  }
+  r["lines_list"] = std::move(lines);
+  return r;
+}
+
+Json ChartConverter::data_rpe_to_nvo(const InfoMap& info, const Json& meta,
+                                     ConversionReport* report) {
+  Json r = {{"name", "Unknow"},      {"artist", "Unknow"},
+            {"charter", "Unknow"},   {"illustrator", "Unknow"},
+            {"level", "SP Lv.?"},    {"id", "ididid"},
+            {"song", "song.mp3"},    {"illustration", "illustration.json"},
+            {"chart", "chart.json"}, {"offset", 0}};
+  static const std::pair<const char*, const char*> keys[] = {{"artist", "Composer"},
+                                                             {"chart", "Chart"},
+                                                             {"charter", "Charter"},
+                                                             {"id", "Path"},
+                                                             {"illustration", "Picture"},
+                                                             {"illustrator", "Illustrator"},
+                                                             {"level", "Level"},
+                                                             {"name", "Name"},
+                                                             {"song", "Song"}};
+  for (const auto& [own, rpe] : keys) {
+    auto it = info.find(rpe);
+    r[own] = it == info.end() ? "Unknow" : it->second;
+  }
+  Scope s(report, "META");
+  r["offset"] = number_json(meta, "offset", 0, s);
+  return r;
+}
+
+Json ChartConverter::editor_data_to_nvo(const InfoMap& info) {
+  Json r = {{"editing", 0.0}, {"last_edit", "Unknow"}, {"group", "Default"}};
+  if (auto it = info.find("EditTime"); it != info.end()) {
+    char* end = nullptr;
+    double v = std::strtod(it->second.c_str(), &end);
+    if (end != it->second.c_str() && std::isfinite(v)) r["editing"] = v;
+  }
+  if (auto it = info.find("LastEditTime"); it != info.end()) r["last_edit"] = it->second;
+  if (auto it = info.find("Group"); it != info.end()) r["group"] = it->second;
+  return r;
+}
+
+Json ChartConverter::chart_nvo_to_rpe(const Json& data, const InfoList& info,
+                                      ConversionReport* report) {
+  Json r;
+  Json bpm = Json::array();
+  {
+    Scope s(report, "BPM列表");
+    const Json& list = at(data, "bpm_list");
+    if (list.is_array()) {
+      for (const auto& p : list) {
+        if (!p.is_array() || p.size() < 2) continue;
+        auto v = as_number(p[1]);
+        if (!v) s.note("BPM不是数字，已用120");
+        bpm.push_back({{"bpm", v.value_or(120.0)}, {"startTime", reduced_time(p[0])}});
+      }
+    }
+    if (bpm.empty()) {
+      s.note("没有BPM，已用120");
+      bpm.push_back({{"bpm", 120.0}, {"startTime", {0, 0, 1}}});
+    }
+  }
+  r["BPMList"] = std::move(bpm);
+
+  std::vector<std::string> groups;
+  const Json& list = at(data, "lines_list");
+  if (list.is_array()) {
+    for (const auto& l : list) {
+      const Json& g = at(l, "group");
+      std::string name = g.is_string() ? g.get<std::string>() : "Default";
+      if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
+    }
+  }
+  if (groups.empty()) groups = {"Default"};
+  r["judgeLineGroup"] = groups;
+
+  Json lines = Json::array();
+  if (list.is_array()) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      Scope s(report, "判定线" + std::to_string(i));
+      lines.push_back(line_nvo_to_rpe(list[i], groups, s));
+    }
+  }
+  r["judgeLineList"] = std::move(lines);
+
+  std::string offset = info_value(info, "Offset");
+  char* end = nullptr;
+  double off = std::strtod(offset.c_str(), &end);
+  r["META"] = {{"RPEVersion", rpe_version},
+               {"background", info_value(info, "Picture")},
+               {"charter", info_value(info, "Charter")},
+               {"composer", info_value(info, "Composer")},
+               {"id", info_value(info, "Path")},
+               {"illustration", info_value(info, "Illustrator")},
+               {"level", info_value(info, "Level")},
+               {"name", info_value(info, "Name")},
+               {"offset", end == offset.c_str() ? 0 : whole(off)},
+               {"song", info_value(info, "Song")}};
+  return r;
+}
+
+InfoList ChartConverter::info_nvo_to_rpe(const Json& data, const Json& editor_data) {
+  auto value = [](const Json& map, const char* key) -> std::string {
+    const Json& v = at(map, key);
+    if (v.is_null()) return "Unknow";
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+  };
+  InfoList r = {{"Composer", value(data, "artist")},
+                {"Chart", value(data, "chart")},
+                {"Charter", value(data, "charter")},
+                {"Path", value(data, "id")},
+                {"Picture", value(data, "illustration")},
+                {"Illustrator", value(data, "illustrator")},
+                {"Level", value(data, "level")},
+                {"Name", value(data, "name")},
+                {"Song", value(data, "song")}};
+  r.emplace_back("Offset", std::to_string(whole(as_number(at(data, "offset")).value_or(0))));
+  r.emplace_back("EditTime", value(editor_data, "editing"));
+  r.emplace_back("LastEditTime", value(editor_data, "last_edit"));
+  r.emplace_back("Group", value(editor_data, "group"));
+  return r;
+}
+
+std::string ChartConverter::get_info_txt(const InfoList& info) {
+  std::string out = "#";
+  for (const auto& [k, v] : info) out += "\n" + k + ": " + v;
+  return out;
+}
+
+InfoMap ChartConverter::parse_info_txt(std::string_view text) {
+  InfoMap map;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
+    size_t cut = line.find(": ");
+    size_t skip = 2;
+    if (cut == std::string_view::npos) {
+      cut = line.find(':');
+      skip = 1;
+    }
+    if (cut != std::string_view::npos) {
+      std::string value(line.substr(cut + skip));
+      value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
+      map[std::string(line.substr(0, cut))] = std::move(value);
+    }
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  return map;
+}
+
+}  // namespace core

@@ -1,0 +1,499 @@
+#include "packages/packages.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "packages/fs_util.h"
+#include "platform/zip_archive.h"
+
+namespace packages {
+
+using core::ChartConverter;
+using core::Json;
+using namespace detail;
+
+namespace {
+
+void say(const MessageSink& message, const std::string& text, const std::string& type = "") {
+  if (message) message(text, type);
+}
+
+// A long report would bury the message list; the full text goes to the caller's result.
+void say_report(const MessageSink& message, const std::string& what,
+                const core::ConversionReport& report) {
+  constexpr size_t shown = 8;
+  const auto& lines = report.lines();
+  for (size_t i = 0; i < lines.size() && i < shown; ++i) say(message, what + lines[i], "warn");
+  if (lines.size() > shown)
+    say(message, what + "转换报告另有" + std::to_string(lines.size() - shown) + "条", "warn");
+}
+
+std::optional<Json> read_json(const std::string& path, std::string* error) {
+  std::string why;
+  auto text = core::read_file(path, &why);
+  if (!text) {
+    if (error) *error = base_name(path) + "无法读取";
+    return std::nullopt;
+  }
+  auto doc = ChartConverter::parse(*text, &why);
+  if (!doc) {
+    if (error) *error = base_name(path) + why;
+    return std::nullopt;
+  }
+  return doc;
+}
+
+std::string text_of(const Json& map, const char* key, const std::string& def) {
+  if (!map.is_object()) return def;
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return def;
+  return it->get<std::string>();
+}
+
+// Our three files of a chart folder, as converted from an RPE chart.
+struct NvoFiles {
+  Json chart, data, editor;
+  std::string chart_name;
+};
+
+NvoFiles rpe_to_nvo_files(const Json& rpe, const core::InfoMap& info,
+                          core::ConversionReport& report) {
+  NvoFiles f;
+  f.chart = ChartConverter::chart_rpe_to_nvo(rpe, &report);
+  Json meta = rpe.is_object() && rpe.contains("META") ? rpe["META"] : Json::object();
+  f.data = ChartConverter::data_rpe_to_nvo(info, meta, &report);
+  f.editor = ChartConverter::editor_data_to_nvo(info);
+  f.chart_name = f.data["chart"].get<std::string>();
+  return f;
+}
+
+// Writes data.json, .editor and then the chart file; on failure the folder is put back as it was.
+bool write_nvo_files(const std::string& dir, const NvoFiles& f, std::string* error) {
+  struct Saved {
+    std::string path;
+    std::optional<std::string> old;
+  };
+  std::vector<Saved> written;
+  auto restore = [&] {
+    for (auto& s : written) {
+      if (s.old)
+        core::write_file_atomic(s.path, *s.old);
+      else
+        std::remove(s.path.c_str());
+    }
+  };
+  const std::pair<std::string, const Json*> files[] = {{dir + "/data.json", &f.data},
+                                                       {dir + "/.editor", &f.editor},
+                                                       {dir + "/" + f.chart_name, &f.chart}};
+  for (const auto& [path, doc] : files) {
+    Saved s{path, is_file(path) ? core::read_file(path) : std::nullopt};
+    if (!core::write_file_atomic(path, ChartConverter::dump(*doc), error)) {
+      restore();
+      return false;
+    }
+    written.push_back(std::move(s));
+  }
+  return true;
+}
+
+// Our atomic writes leave "<name>.tmp<digits>" behind only when interrupted; not chart files.
+bool is_temp_leftover(const std::string& f) {
+  size_t at = f.rfind(".tmp");
+  if (at == std::string::npos || at + 4 == f.size()) return false;
+  return f.find_first_not_of("0123456789", at + 4) == std::string::npos;
+}
+
+std::string strip_extension(const std::string& path) {
+  std::string base = base_name(path);
+  size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) return path;
+  return path.substr(0, path.size() - (base.size() - dot));
+}
+
+}  // namespace
+
+Env env_from_path() { return {Path.storage_root, Path.file_path, Path.assets_dir}; }
+
+std::string folder_name_for(const std::string& file) {
+  std::string base = base_name(file);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+  // "..pez" would name the charts folder's parent.
+  if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos)
+    base = "imported";
+  return base;
+}
+
+bool is_bare_file_name(const std::string& name) {
+  return platform::zip_entry_name_safe(name) && name.find('/') == std::string::npos;
+}
+
+// ---------------------------------------------------------------- export
+
+std::string complete_export_path(const std::string& storage_root, const std::string& enter_path,
+                                 const std::string& chart_name, int format) {
+  std::string path = enter_path;
+  if (path.rfind(storage_root, 0) != 0) {
+    while (!path.empty() && path.front() == '/') path.erase(path.begin());
+    path = storage_root + path;
+  }
+  std::string ext = format == 0 ? ".nvo" : ".pez";
+  if (!path.empty() && path.back() == '/') {
+    path += chart_name + ext;
+  } else {
+    size_t slash = path.rfind('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.find('.') == std::string::npos) path += "/" + chart_name + ext;
+  }
+  return path;
+}
+
+ExportResult export_chart(const Env& env, const std::string& chart_dir,
+                          const std::string& enter_path, int format, const MessageSink& message) {
+  ExportResult r;
+  auto fail = [&](std::string why) {
+    r.error = std::move(why);
+    say(message, "导出失败：" + r.error, "error");
+    return r;
+  };
+  std::string dir = chart_dir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (!is_dir(dir)) return fail("谱面文件夹" + dir + "不存在");
+  std::string name = base_name(dir);
+  r.target = complete_export_path(env.storage_root, enter_path, name, format);
+  std::string why;
+  if (!make_dirs(std::filesystem::path(r.target).parent_path().string(), &why))
+    return fail("无法创建文件夹：" + why);
+
+  std::vector<std::string> files = list_files(dir);
+  std::string chart_name;
+  Json data, editor = Json::object(), chart;
+  if (format != 0) {
+    auto d = read_json(dir + "/data.json", &why);
+    if (!d) return fail(why);
+    data = std::move(*d);
+    chart_name = text_of(data, "chart", "");
+    if (!is_bare_file_name(chart_name)) return fail("data.json中的谱面文件名无效：" + chart_name);
+    auto c = read_json(dir + "/" + chart_name, &why);
+    if (!c) return fail(why);
+    chart = std::move(*c);
+    if (auto e = read_json(dir + "/.editor", &why)) editor = std::move(*e);
+  }
+
+  platform::ZipWriter zip;
+  if (!zip.open(r.target, &why)) return fail(why);
+  for (const auto& f : files) {
+    if (format != 0 && (f == ".editor" || f == "data.json" || f == chart_name || f == "info.txt"))
+      continue;
+    if (is_temp_leftover(f)) continue;
+    if (!is_bare_file_name(f)) {
+      say(message, "文件名" + f + "不能放进压缩包，已跳过", "warn");
+      continue;
+    }
+    if (!zip.add_file(f, dir + "/" + f, &why)) return fail(why);
+  }
+  if (format != 0) {
+    core::InfoList info = ChartConverter::info_nvo_to_rpe(data, editor);
+    Json rpe = ChartConverter::chart_nvo_to_rpe(chart, info, &r.report);
+    for (const char* key : {"song", "illustration"}) {
+      std::string file = text_of(data, key, "");
+      if (!file.empty() && !is_file(dir + "/" + file))
+        r.report.add("data.json中的" + std::string(key) + "文件" + file + "不在谱面文件夹中");
+    }
+    if (!zip.add(chart_name, ChartConverter::dump(rpe), &why) ||
+        !zip.add("info.txt", ChartConverter::get_info_txt(info), &why))
+      return fail(why);
+  } else {
+    say(message, "NVO格式文件可能不被模拟器支持", "error");
+  }
+  if (!zip.commit(&why)) return fail(why);
+  say_report(message, "导出" + name + "：", r.report);
+  r.ok = true;
+  return r;
+}
+
+// ---------------------------------------------------------------- import
+
+std::vector<ImportResult> import_packages(const Env& env, const std::vector<std::string>& files,
+                                          const MessageSink& message, const Progress& progress) {
+  std::vector<ImportResult> results;
+  if (progress) progress(0, files.size());
+  const std::string charts = env.data_dir + "charts/";
+  for (size_t i = 0; i < files.size(); ++i) {
+    ImportResult r;
+    r.source = files[i];
+    const std::string file_name = base_name(files[i]);
+    auto done = [&] {
+      results.push_back(r);
+      if (progress) progress(i + 1, files.size());
+    };
+    auto fail = [&](std::string text) {
+      r.error = text;
+      say(message, text, "error");
+      done();
+    };
+    std::string why;
+    platform::ZipReader zip;
+    if (!zip.open(files[i], &why)) {
+      fail(file_name + "不是有效的zip压缩包，导不进来");
+      continue;
+    }
+    r.pez = zip.find("info.txt") >= 0;
+    if (!r.pez && zip.find("data.json") < 0) {
+      fail(file_name + "中没有谱面（缺少data.json或info.txt），导不进来");
+      continue;
+    }
+    if (r.pez) say(message, "导入的谱面为pez格式，需要进行格式转换，点击谱面库右下角进行转换");
+    std::string name = folder_name_for(files[i]);
+    std::string tmp;
+    if (!make_dirs(charts, &why) || (tmp = make_temp_dir(env.data_dir, &why)).empty()) {
+      fail("导入" + file_name + "失败：" + why);
+      continue;
+    }
+    if (!extract_all(zip, tmp, &r.skipped, &why)) {
+      remove_tree(tmp);
+      fail("导入" + file_name + "失败：" + why);
+      continue;
+    }
+    r.folder = free_folder(charts, name);
+    r.renamed = r.folder != charts + name;
+    if (std::rename(tmp.c_str(), r.folder.c_str()) != 0) {
+      remove_tree(tmp);
+      fail("导入" + file_name + "失败：无法创建文件夹" + r.folder);
+      continue;
+    }
+    if (!r.skipped.empty()) {
+      std::string names;
+      for (const auto& s : r.skipped) names += (names.empty() ? "" : "、") + s;
+      say(message,
+          file_name + "中有" + std::to_string(r.skipped.size()) + "个文件的路径不安全，已跳过：" +
+              names,
+          "warn");
+    }
+    if (r.renamed)
+      say(message, "谱面文件夹" + name + "已存在，已导入为" + base_name(r.folder), "warn");
+    r.ok = true;
+    done();
+  }
+  return results;
+}
+
+// ---------------------------------------------------------------- repair
+
+std::vector<std::string> repair_candidates(const Env& env) {
+  std::vector<std::string> out;
+  const std::string charts = env.data_dir + "charts/";
+  for (const auto& d : list_dirs(charts)) out.push_back(charts + d);
+  return out;
+}
+
+RepairResult repair_folder(const std::string& folder, const MessageSink& message) {
+  RepairResult r;
+  auto text = core::read_file(folder + "/info.txt");
+  if (!text) return r;
+  const std::string shown = strip_extension(folder);
+  auto skip = [&](std::string why) {
+    r.error = std::move(why);
+    say(message, "谱面" + shown + "无法转换：" + r.error, "error");
+    return r;
+  };
+  core::InfoMap info = ChartConverter::parse_info_txt(*text);
+  if (info.empty()) return skip("info.txt中没有内容");
+  auto chart_it = info.find("Chart");
+  if (chart_it == info.end() || chart_it->second.empty())
+    return skip("info.txt没有写明谱面文件（Chart）");
+  // The chart file is rewritten in place, so its name must stay inside the folder.
+  if (!is_bare_file_name(chart_it->second))
+    return skip("info.txt中的谱面文件名" + chart_it->second + "无效");
+  std::string why;
+  auto rpe = read_json(folder + "/" + chart_it->second, &why);
+  if (!rpe) return skip(why);
+  std::string problem = ChartConverter::rpe_chart_problem(*rpe);
+  if (!problem.empty()) return skip(chart_it->second + problem);
+
+  NvoFiles files = rpe_to_nvo_files(*rpe, info, r.report);
+  for (const char* key : {"Song", "Picture"}) {
+    auto it = info.find(key);
+    if (it != info.end() && !is_file(folder + "/" + it->second))
+      r.report.add(std::string("info.txt中的") + key + "文件" + it->second + "不在谱面文件夹中");
+  }
+  if (!write_nvo_files(folder, files, &why)) return skip(why);
+  if (std::remove((folder + "/info.txt").c_str()) != 0)
+    say(message, "谱面" + shown + "的info.txt无法删除，下次修复会再次转换", "error");
+  say(message, "谱面" + shown + "转换成功");
+  say_report(message, "谱面" + base_name(shown) + "：", r.report);
+  r.converted = true;
+  return r;
+}
+
+std::size_t fix_file(const Env& env, const MessageSink& message, const Progress& progress,
+                     std::vector<RepairResult>* results) {
+  std::vector<std::string> folders = repair_candidates(env);
+  if (progress) progress(0, folders.size());
+  std::size_t converted = 0;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    RepairResult r = repair_folder(folders[i], message);
+    if (r.converted) ++converted;
+    if (results) results->push_back(std::move(r));
+    if (progress) progress(i + 1, folders.size());
+  }
+  return converted;
+}
+
+// ---------------------------------------------------------------- RPE chart files
+
+bool convert_rpe_file(const std::string& rpe_path, const std::string& info_path,
+                      const std::string& out_dir, core::ConversionReport& report,
+                      std::string* error) {
+  auto rpe = read_json(rpe_path, error);
+  if (!rpe) return false;
+  std::string problem = ChartConverter::rpe_chart_problem(*rpe);
+  if (!problem.empty()) {
+    if (error) *error = base_name(rpe_path) + problem;
+    return false;
+  }
+  core::InfoMap info;
+  if (!info_path.empty()) {
+    auto text = core::read_file(info_path);
+    if (!text) {
+      if (error) *error = base_name(info_path) + "无法读取";
+      return false;
+    }
+    info = ChartConverter::parse_info_txt(*text);
+  } else {
+    // Without an info.txt the chart's own META is the best description there is.
+    const Json meta = rpe->contains("META") ? (*rpe)["META"] : Json::object();
+    const std::pair<const char*, const char*> keys[] = {
+        {"Name", "name"},       {"Composer", "composer"},
+        {"Charter", "charter"}, {"Level", "level"},
+        {"Song", "song"},       {"Picture", "background"},
+        {"Path", "id"},         {"Illustrator", "illustration"}};
+    for (const auto& [k, m] : keys) {
+      auto it = meta.is_object() ? meta.find(m) : meta.end();
+      if (meta.is_object() && it != meta.end())
+        info[k] = it->is_string() ? it->get<std::string>() : it->dump();
+    }
+  }
+  if (!is_bare_file_name(info["Chart"])) {
+    if (info.count("Chart") && !info["Chart"].empty())
+      report.add("info.txt中的谱面文件名" + info["Chart"] + "无效，已改用" + base_name(rpe_path));
+    info["Chart"] = base_name(rpe_path);
+  }
+  NvoFiles files = rpe_to_nvo_files(*rpe, info, report);
+  if (!make_dirs(out_dir, error)) return false;
+  return write_nvo_files(out_dir, files, error);
+}
+
+bool convert_nvo_folder(const std::string& chart_dir, const std::string& out_json,
+                        const std::string& info_out, core::ConversionReport& report,
+                        std::string* error) {
+  auto data = read_json(chart_dir + "/data.json", error);
+  if (!data) return false;
+  std::string chart_name = text_of(*data, "chart", "");
+  if (!is_bare_file_name(chart_name)) {
+    if (error) *error = "data.json中的谱面文件名无效：" + chart_name;
+    return false;
+  }
+  auto chart = read_json(chart_dir + "/" + chart_name, error);
+  if (!chart) return false;
+  std::string why;
+  Json editor = Json::object();
+  if (auto e = read_json(chart_dir + "/.editor", &why)) editor = std::move(*e);
+  core::InfoList info = ChartConverter::info_nvo_to_rpe(*data, editor);
+  Json rpe = ChartConverter::chart_nvo_to_rpe(*chart, info, &report);
+  if (!core::write_file_atomic(out_json, ChartConverter::dump(rpe), error)) return false;
+  if (!info_out.empty() &&
+      !core::write_file_atomic(info_out, ChartConverter::get_info_txt(info), error))
+    return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- skins
+
+std::vector<SkinImportResult> import_skins(const Env& env, const std::vector<std::string>& files,
+                                           const MessageSink& message, const Progress& progress) {
+  std::vector<SkinImportResult> results;
+  if (progress) progress(0, files.size());
+  const std::string skins = env.data_dir + "skins/";
+  for (size_t i = 0; i < files.size(); ++i) {
+    SkinImportResult r;
+    r.source = files[i];
+    const std::string file_name = base_name(files[i]);
+    auto finish = [&](const std::string& error_text) {
+      if (!error_text.empty()) {
+        r.error = error_text;
+        say(message, error_text, "error");
+      }
+      results.push_back(r);
+      if (progress) progress(i + 1, files.size());
+    };
+    std::string why;
+    platform::ZipReader zip;
+    if (!zip.open(files[i], &why)) {
+      finish(file_name + "导不进来！！！");
+      continue;
+    }
+    if (zip.find(".editor") >= 0) {
+      finish("请导入皮肤而不是谱面喵～");
+      continue;
+    }
+    if (zip.find("data.json") < 0) {
+      finish(file_name + "不符合文件格式导不了！！！");
+      continue;
+    }
+    std::string name = folder_name_for(files[i]);
+    std::string tmp;
+    std::vector<std::string> skipped;
+    if (!make_dirs(skins, &why) || (tmp = make_temp_dir(env.data_dir, &why)).empty() ||
+        !extract_all(zip, tmp, &skipped, &why)) {
+      if (!tmp.empty()) remove_tree(tmp);
+      finish("皮肤" + file_name + "导入失败：" + why);
+      continue;
+    }
+    r.folder = free_folder(skins, name);
+    if (std::rename(tmp.c_str(), r.folder.c_str()) != 0) {
+      remove_tree(tmp);
+      finish("皮肤" + file_name + "导入失败：无法创建文件夹" + r.folder);
+      continue;
+    }
+    if (!skipped.empty())
+      say(message,
+          file_name + "中有" + std::to_string(skipped.size()) + "个文件的路径不安全，已跳过",
+          "warn");
+    if (r.folder != skins + name)
+      say(message, "皮肤文件夹" + name + "已存在，已导入为" + base_name(r.folder), "warn");
+    say(message, "导入了" + file_name + "喵~");
+    r.ok = true;
+    finish("");
+  }
+  return results;
+}
+
+bool build_skin_template(const std::string& skin_dir, const std::string& zip_path,
+                         std::string* error) {
+  std::vector<std::string> files = list_files(skin_dir);
+  if (files.empty()) {
+    if (error) *error = "皮肤文件夹" + skin_dir + "是空的或不存在";
+    return false;
+  }
+  platform::ZipWriter zip;
+  if (!zip.open(zip_path, error)) return false;
+  for (const auto& f : files)
+    if (is_bare_file_name(f) && !zip.add_file(f, skin_dir + "/" + f, error)) return false;
+  return zip.commit(error);
+}
+
+bool export_ex(const Env& env, const MessageSink& message) {
+  std::string why;
+  if (!build_skin_template(env.assets_dir + "images/skins/nvo",
+                           env.storage_root + "NVODEFAULTSKIN.zip", &why)) {
+    say(message, "皮肤模板复制失败：" + why, "error");
+    return false;
+  }
+  say(message, "皮肤模板已被复制到" + env.storage_root);
+  return true;
+}
+
+}  // namespace packages

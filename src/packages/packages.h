@@ -1,0 +1,103 @@
+#pragma once
+// Charts and skins in and out of the program as files: .nvo/.pez export, package import, repair
+// of imported RPE folders, RPE chart files, skin archives and the skin template. Every function
+// reports through a message sink (the app's message list, or the terminal) and returns what it
+// did; nothing throws, and a failure never leaves a half-written folder or archive behind.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/chart_converter.h"
+
+namespace packages {
+
+struct Env {
+  std::string storage_root;  // ends with "/"; "/storage/emulated/0/" on Android
+  std::string data_dir;      // ends with "/"; holds charts/ and skins/
+  std::string assets_dir;    // ends with "/"; the built-in resources
+};
+// The program's own places, from Path.
+Env env_from_path();
+
+// (text, type) with type "", "warn" or "error".
+using MessageSink = std::function<void(const std::string& text, const std::string& type)>;
+// (done, total), called after each item and once with (0, total) at the start.
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The file name without its last extension, made safe as a folder name.
+std::string folder_name_for(const std::string& file);
+// True for a bare file name that stays inside its folder.
+bool is_bare_file_name(const std::string& name);
+
+// --- export ---
+// Where an export goes: the storage-root prefix, then the chart folder's name and extension when
+// the path names a folder (ends with "/" or its last part has no ".").
+std::string complete_export_path(const std::string& storage_root, const std::string& enter_path,
+                                 const std::string& chart_name, int format);
+
+struct ExportResult {
+  bool ok = false;
+  std::string target;
+  std::string error;
+  core::ConversionReport report;  // .pez only
+};
+// Format 0 is .nvo (every file of the folder), 1 is .pez (RPE chart + info.txt + the rest).
+ExportResult export_chart(const Env& env, const std::string& chart_dir,
+                          const std::string& enter_path, int format, const MessageSink& message);
+
+// --- import ---
+struct ImportResult {
+  std::string source;
+  bool ok = false;
+  std::string folder;  // the chart folder made
+  bool renamed = false;
+  bool pez = false;                  // holds info.txt: needs a repair
+  std::vector<std::string> skipped;  // unsafe entry names
+  std::string error;
+};
+std::vector<ImportResult> import_packages(const Env& env, const std::vector<std::string>& files,
+                                          const MessageSink& message,
+                                          const Progress& progress = {});
+
+// --- repair ---
+struct RepairResult {
+  bool converted = false;
+  std::string error;  // why a folder with an info.txt was not converted
+  core::ConversionReport report;
+};
+// Sub-folders of charts/ in listing order; the app repairs one of them per frame.
+std::vector<std::string> repair_candidates(const Env& env);
+// Folders without info.txt are left alone silently.
+RepairResult repair_folder(const std::string& folder, const MessageSink& message);
+// Every candidate in turn; returns how many were converted.
+std::size_t fix_file(const Env& env, const MessageSink& message, const Progress& progress = {},
+                     std::vector<RepairResult>* results = nullptr);
+
+// --- RPE chart files ---
+// RPE chart file (+ optional info.txt) into our chart folder files in out_dir.
+bool convert_rpe_file(const std::string& rpe_path, const std::string& info_path,
+                      const std::string& out_dir, core::ConversionReport& report,
+                      std::string* error);
+// Our chart folder into an RPE chart file (+ optional info.txt).
+bool convert_nvo_folder(const std::string& chart_dir, const std::string& out_json,
+                        const std::string& info_out, core::ConversionReport& report,
+                        std::string* error);
+
+// --- skins ---
+struct SkinImportResult {
+  std::string source;
+  bool ok = false;
+  std::string folder;
+  std::string error;
+};
+std::vector<SkinImportResult> import_skins(const Env& env, const std::vector<std::string>& files,
+                                           const MessageSink& message,
+                                           const Progress& progress = {});
+// Zips the files of a skin folder (flat, sorted) into zip_path, atomically.
+bool build_skin_template(const std::string& skin_dir, const std::string& zip_path,
+                         std::string* error);
+// Writes NVODEFAULTSKIN.zip of the default pack into the storage root.
+bool export_ex(const Env& env, const MessageSink& message);
+
+}  // namespace packages
