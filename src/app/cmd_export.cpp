@@ -34,7 +34,7 @@ int run(const std::vector<std::string>& args) {
   packages::Env env = packages::env_from_path();
   // A path typed in a shell that starts at the root is meant as it stands; others are completed
   // under the storage root as the app does.
-  if (!target.empty() && target.front() == '/') env.storage_root = "/";
+  if (!target.empty() && target.front() == '/') env.storage_root.assign(1, '/');
   packages::ExportResult r =
       packages::export_chart(env, chart, target, format == "nvo" ? 0 : 1, app::terminal_sink());
   if (!r.ok) {

@@ -387,7 +387,9 @@ TEST(ChartConverter, WritesRpeConventions) {
                   &report);
   std::function<void(const Json&, const std::string&)> no_empty = [&](const Json& j,
                                                                       const std::string& at) {
-    if (j.is_array()) EXPECT_FALSE(j.empty()) << at;
+    if (j.is_array()) {
+      EXPECT_FALSE(j.empty()) << at;
+    }
     if (j.is_structured())
       for (auto& [k, v] : j.items()) no_empty(v, at + "/" + k);
   };
