@@ -125,7 +125,7 @@ class Canvas:
         return c
 
     def save(self, path, rgb=False):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
         rows = bytearray()
         n = 3 if rgb else 4
         for y in range(self.h):
@@ -563,7 +563,7 @@ def make_skin():
 
 
 def write_json(path, obj, indent=None):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     text = json.dumps(obj, ensure_ascii=False, indent=indent, sort_keys=True)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
@@ -1022,22 +1022,24 @@ def build_chart():
     # line 1: child of the main line; it rides above it and turns with it
     child = layer()
     child["alpha"].to(24, 26, 0.85, "out_quad", frm=0.0).to(88, 92, 0.0, "in_out_sine")
-    child["position_y"].to(24, 26, 380.0, "out_cubic", frm=700.0).to(72, 76, 300.0, "in_out_sine")
+    # its speed runs from the start so its notes travel in from afar instead of waiting frozen
+    child["position_y"].to(0, 1, 700.0, frm=700.0).to(24, 26, 380.0, "out_cubic").to(72, 76, 300.0, "in_out_sine")
     cx = child["position_x"].to(24, 25, 0.0, frm=0.0)
     for i, x in enumerate((-250.0, 250.0, -250.0, 0.0)):
         cx.to(40 + 8 * i, 48 + 8 * i, x, "in_out_sine")
     child["rotate"].to(24, 25, 0.0, frm=0.0).to(56, 60, 360.0, "in_out_cubic").to(72, 80, 350.0, "in_out_sine")
     child["rotate"].to(80, 88, 360.0, "in_out_sine")
-    child["speed"].to(24, 25, 6.0, frm=6.0).to(40, 42, 8.5).to(72, 76, 4.0)
+    child["speed"].to(0, 1, 6.0, frm=6.0).to(40, 42, 8.5).to(72, 76, 4.0)
 
     # line 2: a side line through the chorus, turning, with notes on both sides
     side = layer()
     side["alpha"].to(40, 42, 1.0, "out_quad", frm=0.0).to(70, 72, 0.0, "in_out_sine")
-    side["rotate"].to(40, 42, 90.0, "out_back", frm=60.0).to(48, 56, 270.0, "in_out_sine")
+    side["rotate"].to(0, 1, 60.0, frm=60.0).to(40, 42, 90.0, "out_back").to(48, 56, 270.0, "in_out_sine")
     side["rotate"].to(60, 68, 450.0, "in_out_sine")
-    side["position_x"].to(40, 42, -620.0, "out_cubic", frm=-1100.0).to(56, 60, 620.0, "in_out_quad")
+    side["position_x"].to(0, 1, -1100.0, frm=-1100.0).to(40, 42, -620.0, "out_cubic")
+    side["position_x"].to(56, 60, 620.0, "in_out_quad")
     side["position_x"].to(64, 68, -620.0, "in_out_quad")
-    side["speed"].to(40, 41, 7.5, frm=7.5)
+    side["speed"].to(0, 1, 7.5, frm=7.5)
     side_ext = {"color": Track(white)}
     side_ext["color"].to(40, 41, [180, 255, 210], frm=[180, 255, 210]).to(56, 58, [255, 214, 120], "in_out_sine")
 
@@ -1092,8 +1094,9 @@ def build_chart():
                 mn.append(note(b0 + 2 + F(i, 4), DRAG, -300 + 200 * i, speed=1.3))
         else:
             mn.append(note(b0 + 2, TAP, 200 if bar % 4 == 0 else -200, visible=1.2))
-        sn.append(note(b0, HOLD, 200 if bar % 2 else -200, above=bool(bar % 2), end=b0 + F(3, 2)))
-        sn.append(note(b0 + 3, FLICK, -150, above=not bar % 2))
+        # shown only shortly before their time: the side line turns, so they would cross the view early
+        sn.append(note(b0, HOLD, 200 if bar % 2 else -200, above=bool(bar % 2), end=b0 + F(3, 2), visible=1.5))
+        sn.append(note(b0 + 3, FLICK, -150, above=not bar % 2, visible=1.5))
         cn.append(note(b0 + F(3, 2), DRAG, -200, above=False))
         cn.append(note(b0 + F(7, 2), DRAG, 200, above=False))
     # breakdown: long holds on the chords, taps on the claps
@@ -1193,7 +1196,7 @@ def dump_tabs(obj):
 
 
 def write_text(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(text)
