@@ -1,0 +1,34 @@
+#pragma once
+// Puts a DrawList on the screen: sprites and rectangles through SDL_Renderer, texts (and the
+// overlay above them) through ImGui's background draw list, whose glyphs carry the CJK font.
+#include <SDL.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "platform/images.h"
+#include "play/draw_list.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace play {
+
+// A picture decoded by the platform: its surface lives in Picture::data.
+PictureRef picture_from_file(const std::string& path, std::string* error = nullptr);
+
+class DrawListRenderer {
+ public:
+  // Sprites and non-overlay rectangles, in order. px: pixels per view unit.
+  void render(SDL_Renderer* renderer, const DrawList& list, double px);
+  // Texts, then overlay rectangles and their texts; call between ImGui::NewFrame and Render.
+  void render_texts(ImDrawList* dl, ImFont* font, const DrawList& list, double px);
+  void clear() { textures_.clear(); }
+
+ private:
+  SDL_Texture* texture_for(SDL_Renderer* renderer, const Picture* pic);
+  std::unordered_map<const Picture*, std::shared_ptr<platform::Texture>> textures_;
+  SDL_Renderer* renderer_ = nullptr;
+};
+
+}  // namespace play
