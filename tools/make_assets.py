@@ -814,8 +814,9 @@ def make_song(path):
             noise_hit(buf, b0 + c * BEAT, 0.25, 0.07, 0.55, 0.5, tone=190, seed=seed)
         for h in hats:
             seed += 1
-            accent = 0.22 if (h * 2) % 2 else 0.14
-            noise_hit(buf, b0 + h * BEAT, 0.07, 0.018, accent, 0.9, seed=seed)
+            # off-beat hats carry drags, so they must cut through the kick's tail
+            accent = 0.42 if (h * 2) % 2 or sec == "intro" else 0.16
+            noise_hit(buf, b0 + h * BEAT, 0.08, 0.024, accent, 0.9, seed=seed)
         if bar in (2, 10, 18, 23):
             seed += 1
             noise_hit(buf, b0, 2.2, 0.6, 0.3, 0.85, seed=seed)
@@ -836,11 +837,11 @@ def make_song(path):
         if sec == "chorus" or bar == 22:
             notes = [chord[0] * 2, chord[1] * 2, chord[2] * 2, chord[1] * 2]
             for i in range(16):
-                osc(buf, SQUARE, b0 + i * BEAT / 4, BEAT / 4 * 0.95, notes[i % 4], 0.055, 0.002, 0.02, decay=0.07)
+                osc(buf, SQUARE, b0 + i * BEAT / 4, BEAT / 4 * 0.95, notes[i % 4], 0.08, 0.001, 0.02, decay=0.06)
     # a short echo for space
     d = int(BEAT * 0.75 * SONG_RATE)
     for i in range(d, len(buf)):
-        buf[i] += 0.22 * buf[i - d]
+        buf[i] += 0.15 * buf[i - d]
     # soft limiter, then fade out the tail
     out = [math.tanh(v * 1.2) for v in buf]
     fade = int(1.5 * SONG_RATE)
