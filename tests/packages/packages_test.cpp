@@ -1,0 +1,360 @@
+// Chart packages through real zip archives: export, import, repair, skins and the template.
+#include "packages/packages.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/zip_archive.h"
+
+namespace fs = std::filesystem;
+using core::Json;
+
+namespace {
+
+struct Msg {
+  std::string text, type;
+};
+
+class Packages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("orvalith_pkg_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "storage" / ".Orvalith" / "charts");
+    env.storage_root = (root / "storage").string() + "/";
+    env.data_dir = env.storage_root + ".Orvalith/";
+    env.assets_dir = (root / "assets").string() + "/";
+    sink = [this](const std::string& t, const std::string& ty) { msgs.push_back({t, ty}); };
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  static void write(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+  }
+  static std::string read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  // A zip with exactly these raw entry names (libzip stores unsafe ones as they are).
+  std::string raw_zip(const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string path = (root / name).string();
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const auto& [n, d] : entries) {
+      if (!n.empty() && n.back() == '/') {
+        zip_dir_add(z, n.c_str(), 0);
+        continue;
+      }
+      zip_source_t* s = zip_source_buffer(z, strdup(d.c_str()), d.size(), 1);
+      zip_file_add(z, n.c_str(), s, ZIP_FL_OVERWRITE);
+    }
+    zip_close(z);
+    return path;
+  }
+  std::vector<std::string> entries(const std::string& zip) {
+    platform::ZipReader r;
+    EXPECT_TRUE(r.open(zip));
+    std::vector<std::string> out;
+    for (const auto& e : r.entries()) out.push_back(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Our chart folder: x.json chart with one line, song and illustration.
+  std::string make_chart(const std::string& id) {
+    fs::path dir = fs::path(env.data_dir) / "charts" / id;
+    Json data = {
+        {"name", "N"},        {"artist", "A"}, {"charter", "C"},      {"illustrator", "I"},
+        {"level", "SP Lv.?"}, {"id", id},      {"song", id + ".ogg"}, {"illustration", id + ".png"},
+        {"chart", "x.json"},  {"offset", 20}};
+    Json line = {{"name", "l"},
+                 {"texture", "line.png"},
+                 {"group", "Default"},
+                 {"ui_link", ""},
+                 {"parent", -1},
+                 {"order", 0},
+                 {"cover", true},
+                 {"events",
+                  {{{"position_x",
+                     {{{"start_time", {0, 0, 1}},
+                       {"end_time", {1, 0, 1}},
+                       {"start_value", 960.0},
+                       {"end_value", 0},
+                       {"easing_mode", 0},
+                       {"easing_value", 2},
+                       {"link_group", 0}}}}}}}};
+    Json chart = {{"version", "0.9"}, {"bpm_list", {{{0, 0, 1}, 120.0}}}, {"lines_list", {line}}};
+    write(dir / "data.json", data.dump(1, '\t'));
+    write(dir / "x.json", chart.dump(1, '\t'));
+    write(dir / ".editor",
+          R"({"editing": 3.5, "group": "Default", "last_edit": "2026_01_01_00_00_00"})");
+    write(dir / (id + ".ogg"), std::string("OggS\0\0song", 10));
+    write(dir / (id + ".png"), "\x89PNG");
+    fs::create_directories(dir / "sub");
+    write(dir / "sub" / "ignored.txt", "x");
+    return dir.string();
+  }
+  bool said(const std::string& text, const std::string& type = "*") {
+    for (const auto& m : msgs)
+      if (m.text.find(text) != std::string::npos && (type == "*" || m.type == type)) return true;
+    return false;
+  }
+  int count(const std::string& text) {
+    int n = 0;
+    for (const auto& m : msgs) n += m.text == text;
+    return n;
+  }
+  std::vector<std::string> chart_folders() {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(fs::path(env.data_dir) / "charts"))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path root;
+  packages::Env env;
+  std::vector<Msg> msgs;
+  packages::MessageSink sink;
+};
+
+}  // namespace
+
+TEST_F(Packages, ExportPathCompletion) {
+  const std::string s = "/storage/emulated/0/";
+  struct Case {
+    const char* in;
+    int format;
+    std::string out;
+  } cases[] = {{"", 0, s + "c.nvo"},
+               {"Download", 0, s + "Download/c.nvo"},
+               {"Download/", 1, s + "Download/c.pez"},
+               {"out.zip", 0, s + "out.zip"},
+               {"/storage/emulated/0/a/b.v2/x", 1, s + "a/b.v2/x/c.pez"},
+               {"/Music/", 0, s + "Music/c.nvo"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(packages::complete_export_path(s, c.in, "c", c.format), c.out) << c.in;
+}
+
+TEST_F(Packages, NvoExportHoldsEveryFileAndWarns) {
+  std::string dir = make_chart("song1");
+  auto r = packages::export_chart(env, dir, "out/", 0, sink);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.target, env.storage_root + "out/song1.nvo");
+  EXPECT_EQ(entries(r.target),
+            (std::vector<std::string>{".editor", "data.json", "song1.ogg", "song1.png", "x.json"}));
+  EXPECT_TRUE(said("NVO格式文件可能不被模拟器支持", "error"));
+
+  // Export to a place that cannot be written: a failure, and said so.
+  write(root / "storage" / "blocker", "file");
+  msgs.clear();
+  auto bad = packages::export_chart(env, dir, "blocker/x.nvo", 0, sink);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_TRUE(said("导出失败", "error"));
+  auto gone = packages::export_chart(env, dir + "_missing", "", 0, sink);
+  EXPECT_FALSE(gone.ok);
+}
+
+TEST_F(Packages, PezExportConvertsTheChart) {
+  std::string dir = make_chart("song2");
+  auto r = packages::export_chart(env, dir, "p.pez", 1, sink);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(entries(r.target),
+            (std::vector<std::string>{"info.txt", "song2.ogg", "song2.png", "x.json"}));
+  EXPECT_FALSE(said("NVO"));
+  platform::ZipReader z;
+  ASSERT_TRUE(z.open(r.target));
+  Json rpe = Json::parse(*z.read(z.find("x.json")));
+  EXPECT_EQ(rpe["judgeLineList"][0]["eventLayers"][0]["moveXEvents"][0]["start"], 675.0);
+  EXPECT_EQ(rpe["META"]["offset"], 20);
+  std::string info = *z.read(z.find("info.txt"));
+  EXPECT_EQ(info.substr(0, 14), "#\nComposer: A\n");
+  EXPECT_NE(info.find("\nEditTime: 3.5\n"), std::string::npos);
+  EXPECT_NE(info.find("\nGroup: Default"), std::string::npos);
+  EXPECT_NE(info.back(), '\n');
+}
+
+TEST_F(Packages, ImportRepairAndListTheLibrary) {
+  // Export as .pez, import it twice, repair both.
+  std::string dir = make_chart("orig");
+  auto r = packages::export_chart(env, dir, "My Chart.pez", 1, sink);
+  ASSERT_TRUE(r.ok);
+  fs::remove_all(dir);
+  std::vector<packages::ImportResult> got;
+  std::vector<std::pair<size_t, size_t>> progress;
+  got = packages::import_packages(env, {r.target, r.target}, sink,
+                                  [&](size_t d, size_t t) { progress.emplace_back(d, t); });
+  ASSERT_EQ(got.size(), 2u);
+  ASSERT_TRUE(got[0].ok && got[1].ok);
+  EXPECT_TRUE(got[0].pez);
+  EXPECT_EQ(got[0].folder, env.data_dir + "charts/My Chart");
+  EXPECT_EQ(got[1].folder, env.data_dir + "charts/My Chart_1");
+  EXPECT_TRUE(got[1].renamed);
+  EXPECT_TRUE(said("已导入为My Chart_1", "warn"));
+  EXPECT_EQ(count("导入的谱面为pez格式，需要进行格式转换，点击谱面库右下角进行转换"), 2);
+  EXPECT_EQ(progress, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}}));
+  EXPECT_EQ(chart_folders(), (std::vector<std::string>{"My Chart", "My Chart_1"}));
+
+  msgs.clear();
+  std::vector<packages::RepairResult> results;
+  EXPECT_EQ(packages::fix_file(env, sink, {}, &results), 2u);
+  EXPECT_TRUE(said("谱面" + env.data_dir + "charts/My Chart转换成功", ""));
+  fs::path conv = fs::path(env.data_dir) / "charts" / "My Chart";
+  EXPECT_FALSE(fs::exists(conv / "info.txt"));
+  Json data = Json::parse(read(conv / "data.json"));
+  EXPECT_EQ(data["chart"], "x.json");
+  EXPECT_EQ(data["song"], "orig.ogg");
+  EXPECT_EQ(data["offset"], 20);
+  Json chart = Json::parse(read(conv / "x.json"));
+  EXPECT_EQ(chart["version"], "0.9");
+  EXPECT_NEAR(chart["lines_list"][0]["events"][0]["position_x"][0]["start_value"].get<double>(),
+              960.0, 1e-9);
+  EXPECT_EQ(chart["lines_list"][0]["events"][0]["position_x"][0]["easing_value"], 2);
+  Json editor = Json::parse(read(conv / ".editor"));
+  EXPECT_EQ(editor["editing"], 3.5);
+  EXPECT_EQ(read(conv / "x.json").find("\n\t\"bpm_list\""), 1u);  // tab-indented, sorted
+
+  msgs.clear();
+  EXPECT_EQ(packages::fix_file(env, sink), 0u);
+  EXPECT_TRUE(msgs.empty());
+}
+
+TEST_F(Packages, NvoRoundTripKeepsEveryFile) {
+  std::string dir = make_chart("rt");
+  auto r = packages::export_chart(env, dir, "rt.nvo", 0, sink);
+  ASSERT_TRUE(r.ok);
+  auto got = packages::import_packages(env, {r.target}, sink);
+  ASSERT_TRUE(got[0].ok);
+  EXPECT_EQ(got[0].folder, env.data_dir + "charts/rt_1");  // the original is never overwritten
+  for (const char* f : {"data.json", "x.json", ".editor", "rt.ogg", "rt.png"})
+    EXPECT_EQ(read(fs::path(dir) / f), read(fs::path(got[0].folder) / f)) << f;
+}
+
+TEST_F(Packages, ImportSkipsUnsafeEntriesAndRefusesNonCharts) {
+  std::string pkg = raw_zip("evil.pez", {{"info.txt", "#\nChart: c.json"},
+                                         {"c.json", "{}"},
+                                         {"../escape.txt", "x"},
+                                         {"/abs.txt", "x"},
+                                         {"a\\..\\..\\win.txt", "x"},
+                                         {"C:drive.txt", "x"},
+                                         {"sub/", ""},
+                                         {"sub/deep/ok.txt", "fine"}});
+  auto got = packages::import_packages(env, {pkg}, sink);
+  ASSERT_TRUE(got[0].ok) << got[0].error;
+  EXPECT_EQ(got[0].skipped.size(), 4u);
+  EXPECT_TRUE(said("个文件的路径不安全", "warn"));
+  fs::path folder = got[0].folder;
+  EXPECT_EQ(read(folder / "sub" / "deep" / "ok.txt"), "fine");
+  EXPECT_TRUE(fs::exists(folder / "c.json"));
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    std::string n = e.path().filename().string();
+    EXPECT_TRUE(n.find("escape") == std::string::npos && n.find("abs") == std::string::npos &&
+                n.find("win") == std::string::npos && n.find("drive") == std::string::npos)
+        << e.path();
+  }
+
+  write(root / "notzip.pez", "this is not a zip");
+  std::string nochart = raw_zip("nochart.zip", {{"readme.txt", "hi"}});
+  std::string dotdot = raw_zip("..pez", {{"data.json", "{}"}});
+  msgs.clear();
+  auto bad =
+      packages::import_packages(env, {(root / "notzip.pez").string(), nochart, dotdot}, sink);
+  EXPECT_FALSE(bad[0].ok);
+  EXPECT_FALSE(bad[1].ok);
+  EXPECT_TRUE(said("notzip.pez不是有效的zip压缩包", "error"));
+  EXPECT_TRUE(said("nochart.zip中没有谱面", "error"));
+  ASSERT_TRUE(bad[2].ok);
+  EXPECT_EQ(bad[2].folder, env.data_dir + "charts/imported");
+  // Failed imports leave no folder, and no temporary work is left over.
+  EXPECT_EQ(chart_folders(), (std::vector<std::string>{"evil", "imported"}));
+  EXPECT_TRUE(fs::is_empty(fs::path(env.data_dir) / ".tmp"));
+}
+
+TEST_F(Packages, RepairSkipsUnusableFoldersWithAReason) {
+  fs::path charts = fs::path(env.data_dir) / "charts";
+  write(charts / "nochart" / "info.txt", "#\nName: x\r\nChart: missing.json\r\n");
+  write(charts / "escape" / "info.txt", "#\nChart: ../nochart/info.txt\n");
+  write(charts / "other" / "info.txt", "#\nChart: c.json\n");
+  write(charts / "other" / "c.json", R"({"formatVersion": 3, "judgeLineList": []})");
+  write(charts / "empty" / "info.txt", "#\n");
+  write(charts / "plain" / "data.json", "{}");
+  std::vector<packages::RepairResult> results;
+  EXPECT_EQ(packages::fix_file(env, sink, {}, &results), 0u);
+  EXPECT_TRUE(said("missing.json无法读取", "error"));
+  EXPECT_TRUE(said("谱面文件名../nochart/info.txt无效", "error"));
+  EXPECT_TRUE(said("另一种谱面格式", "error"));
+  EXPECT_EQ(msgs.size(), 4u);  // "plain" has no info.txt: left alone silently
+  EXPECT_TRUE(fs::exists(charts / "nochart" / "info.txt"));
+  EXPECT_FALSE(fs::exists(charts / "other" / "data.json"));
+  EXPECT_EQ(read(charts / "other" / "c.json"), R"({"formatVersion": 3, "judgeLineList": []})");
+}
+
+TEST_F(Packages, RepairConvertsTheWildFixtureInPlace) {
+  fs::path folder = fs::path(env.data_dir) / "charts" / "wild.pez";
+  fs::path data = ORVALITH_TEST_DATA;
+  write(folder / "info.txt", read(data / "rpe" / "info.txt"));
+  write(folder / "114514.json", read(data / "rpe" / "wild140.json"));
+  write(folder / "114514.ogg", "song");
+  auto r = packages::repair_folder(folder.string(), sink);
+  ASSERT_TRUE(r.converted) << r.error;
+  EXPECT_TRUE(said("谱面" + env.data_dir + "charts/wild转换成功"));
+  EXPECT_TRUE(said("above值为2", "warn"));
+  bool picture_reported = false;
+  for (const auto& l : r.report.lines())
+    picture_reported |= l.find("114514.png") != std::string::npos;
+  EXPECT_TRUE(picture_reported);
+  Json d = Json::parse(read(folder / "data.json"));
+  EXPECT_EQ(d["offset"], -35);
+  EXPECT_EQ(d["name"], "野生谱面");
+  EXPECT_EQ(Json::parse(read(folder / "114514.json"))["lines_list"].size(), 3u);
+}
+
+TEST_F(Packages, SkinImportChecks) {
+  std::string nested = raw_zip("nested.zip", {{"skin/", ""}, {"skin/data.json", "{}"}});
+  std::string chart = raw_zip("chart.nvo", {{".editor", "{}"}, {"data.json", "{}"}});
+  write(root / "junk.zip", "junk");
+  std::string good = raw_zip(
+      "good.zip", {{"data.json", R"({"name":"g"})"}, {"tap.png", "png"}, {"../up.png", "x"}});
+  auto got =
+      packages::import_skins(env, {nested, chart, (root / "junk.zip").string(), good, good}, sink);
+  EXPECT_TRUE(said("nested.zip不符合文件格式导不了！！！", "error"));
+  EXPECT_TRUE(said("请导入皮肤而不是谱面喵～", "error"));
+  EXPECT_TRUE(said("junk.zip导不进来！！！", "error"));
+  EXPECT_EQ(count("导入了good.zip喵~"), 2);
+  ASSERT_TRUE(got[3].ok && got[4].ok);
+  EXPECT_EQ(got[3].folder, env.data_dir + "skins/good");
+  EXPECT_EQ(got[4].folder, env.data_dir + "skins/good_1");
+  EXPECT_EQ(read(fs::path(got[3].folder) / "tap.png"), "png");
+  EXPECT_FALSE(fs::exists(fs::path(env.data_dir) / "skins" / "up.png"));
+  std::vector<std::string> skins;
+  for (auto& e : fs::directory_iterator(fs::path(env.data_dir) / "skins"))
+    skins.push_back(e.path().filename().string());
+  std::sort(skins.begin(), skins.end());
+  EXPECT_EQ(skins, (std::vector<std::string>{"good", "good_1"}));
+}
+
+TEST_F(Packages, SkinTemplateFromTheDefaultPack) {
+  EXPECT_FALSE(packages::export_ex(env, sink));  // no pack: a failure, said so
+  EXPECT_TRUE(said("皮肤模板复制失败", "error"));
+  fs::path pack = fs::path(env.assets_dir) / "images" / "skins" / "nvo";
+  write(pack / "data.json", "{}");
+  write(pack / "tap.png", "png");
+  msgs.clear();
+  ASSERT_TRUE(packages::export_ex(env, sink));
+  EXPECT_TRUE(said("皮肤模板已被复制到" + env.storage_root, ""));
+  std::string zip = env.storage_root + "NVODEFAULTSKIN.zip";
+  EXPECT_EQ(entries(zip), (std::vector<std::string>{"data.json", "tap.png"}));
+  // The template imports as a skin.
+  auto got = packages::import_skins(env, {zip}, sink);
+  EXPECT_TRUE(got[0].ok);
+}
