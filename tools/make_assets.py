@@ -7,6 +7,7 @@ turned into OGG Vorbis with sndfile-convert (Debian package sndfile-programs).
 
     python3 tools/make_assets.py            # everything
     python3 tools/make_assets.py skin line  # only some groups
+    python3 tools/make_assets.py check      # check the committed files, e.g. after a hand edit
 """
 
 import json
@@ -1304,6 +1305,35 @@ def make_event_bar():
     c.save(os.path.join(ASSETS, "images", "event.png"))
 
 
+def check_committed():
+    """Checks the files on disk, e.g. after a hand edit of the demo chart."""
+    errs = []
+    with open(os.path.join(CHART_DIR, "data.json"), encoding="utf-8") as f:
+        info = json.load(f)
+    path = os.path.join(CHART_DIR, info["chart"])
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    chart = json.loads(text)
+    errs += check_chart(chart)
+    if text != dump_tabs(chart):
+        errs.append("%s: not written with sorted keys and one tab per level" % path)
+    for name in (info["song"], info["illustration"], ".editor"):
+        if not os.path.exists(os.path.join(CHART_DIR, name)):
+            errs.append("demo chart: %s is missing" % name)
+    with open(os.path.join(SKIN, "data.json"), encoding="utf-8") as f:
+        skin = json.load(f)
+    for key in ("name", "author", "hold_atlas", "hold_atlas_mh", "effect_grid", "effect_duration", "effect_scale"):
+        if key not in skin:
+            errs.append("skin data.json: missing %r" % key)
+    for kind in ("tap", "hold", "flick", "drag"):
+        for name in (kind + ".png", kind + "m.png", kind + ".ogg"):
+            if not os.path.exists(os.path.join(SKIN, name)):
+                errs.append("skin: %s is missing" % name)
+    if errs:
+        sys.exit("\n".join(errs))
+    print("  all assets in order")
+
+
 GROUPS = {
     "skin": make_skin,
     "line": make_line,
@@ -1312,11 +1342,12 @@ GROUPS = {
     "logo": lambda: (make_logo(), make_logo_background()),
     "chart": make_chart,
     "chartfile": lambda: make_chart(False),  # only the JSON files, for quick edits
+    "check": check_committed,
 }
 
 
 def main(argv):
-    names = argv or [g for g in GROUPS if g != "chartfile"]
+    names = argv or [g for g in GROUPS if g not in ("chartfile", "check")] + ["check"]
     for n in names:
         if n not in GROUPS:
             sys.exit("unknown group %s (known: %s)" % (n, ", ".join(GROUPS)))
