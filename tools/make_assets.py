@@ -21,6 +21,7 @@ import sys
 import tempfile
 import wave
 import zlib
+from fractions import Fraction
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -116,6 +117,7 @@ class Canvas:
         c.px = [list(p) for p in self.px[y0 * self.w : y1 * self.w]]
         return c
 
+    @staticmethod
     def stack(parts):
         w = max(p.w for p in parts)
         c = Canvas(w, sum(p.h for p in parts))
@@ -470,7 +472,6 @@ def env(t, attack, decay):
 def synth(dur, fn, seed=1):
     rnd = random.Random(seed)
     out = []
-    lp = 0.0
     for i in range(int(dur * RATE)):
         t = i / RATE
         out.append(fn(t, rnd))
@@ -929,8 +930,6 @@ def make_illustration(path, w=1280, h=720):
 
 def bt(beat):
     """Beat number (int or Fraction) as [whole, numerator, denominator]."""
-    from fractions import Fraction
-
     f = Fraction(beat).limit_denominator(64)
     whole = math.floor(f)
     rest = f - whole
@@ -989,7 +988,7 @@ def layer(**kw):
 
 
 def build_chart():
-    from fractions import Fraction as F
+    F = Fraction
 
     gold, cyan, pink, white = [250, 234, 182], [120, 230, 255], [255, 150, 200], [255, 255, 255]
 
