@@ -1,0 +1,46 @@
+#pragma once
+// The chart folder's files: data.json, the chart file and .editor. Reading checks every key and
+// names the file and key on failure; writing is exact (sorted keys, a tab per level) and atomic.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/judge_line.h"
+
+namespace core {
+
+class PlayScene;
+
+// Templates; every call returns a fresh copy.
+nlohmann::json event_layer_template();
+nlohmann::json line_template();
+nlohmann::json new_chart_template();
+nlohmann::json data_template();
+nlohmann::json editor_data_template();
+nlohmann::json event_template();
+
+// Records from maps (templates, clipboard, converters). Null on a malformed record, with *error.
+EventPtr event_from_json(const nlohmann::json& record, Channel type, std::string* error = nullptr);
+NotePtr note_from_json(const nlohmann::json& record, double bpm_factor,
+                       std::string* error = nullptr);
+// Loads a line record into `line` (whose id is set); its notes come back unfiled.
+LoadResult load_line_json(const nlohmann::json& record, JudgeLine& line,
+                          std::vector<NotePtr>& notes);
+
+// data.json and .editor; `out` is untouched on failure.
+LoadResult read_info_file(const std::string& path, nlohmann::json& out);
+LoadResult read_editor_file(const std::string& path, nlohmann::json& out);
+// A name from data.json that must stay inside the chart folder.
+bool is_plain_file_name(const std::string& name);
+
+// The files as written: nlohmann's dump(1, '\t'); the chart file by a streaming writer that
+// gives the same bytes.
+std::string dump_json(const nlohmann::json& value);
+std::string write_chart_text(const PlayScene& ps);
+nlohmann::json editor_file_json(const PlayScene& ps, double editing);
+std::string local_time_stamp();
+
+// Writes the chart file, data.json and .editor into `folder` (ends with "/"), each atomically.
+LoadResult save_nvo(const PlayScene& ps, const std::string& folder);
+
+}  // namespace core

@@ -1,0 +1,322 @@
+#include "core/event.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace core {
+
+namespace {
+constexpr std::array<std::string_view, channel_count> names = {
+    "x", "y", "rotate", "alpha", "undivided_speed", "speed", "scale_x", "scale_y", "color", "text"};
+const std::string empty_text;
+const std::array<double, 4> zero_bezier{0.0, 0.0, 0.0, 0.0};
+const std::string plain_formula = "x";
+
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+}  // namespace
+
+Color Color::from_rgb8(int r, int g, int b) {
+  auto c = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
+  return {c(r), c(g), c(b), 1.0f};
+}
+
+Color Color::from_hex(std::string_view hex) {
+  if (!hex.empty() && hex[0] == '#') hex.remove_prefix(1);
+  if (hex.size() < 6) return {};
+  auto byte = [&](int i) { return hexval(hex[i]) * 16 + hexval(hex[i + 1]); };
+  return from_rgb8(byte(0), byte(2), byte(4));
+}
+
+std::string_view channel_name(Channel c) { return names[static_cast<int>(c)]; }
+
+bool channel_from_name(std::string_view name, Channel& out) {
+  for (int i = 0; i < channel_count; ++i)
+    if (names[i] == name) {
+      out = static_cast<Channel>(i);
+      return true;
+    }
+  return false;
+}
+
+double channel_default(Channel c) {
+  switch (c) {
+    case Channel::undivided_speed:
+      return 10.0;
+    case Channel::scale_x:
+    case Channel::scale_y:
+      return 1.0;
+    default:
+      return 0.0;
+  }
+}
+
+void Event::set_start_time(const BeatTime& t) {
+  start_time = t;
+  start_time_second = Tools::array_beat_to_second(t, bpm_factor);
+}
+
+void Event::set_end_time(const BeatTime& t) {
+  end_time = t;
+  end_time_second = Tools::array_beat_to_second(t, bpm_factor);
+}
+
+void Event::reload_seconds() {
+  start_time_second = Tools::array_beat_to_second(start_time, bpm_factor);
+  end_time_second = Tools::array_beat_to_second(end_time, bpm_factor);
+}
+
+EventExtra& Event::ext() {
+  if (!extra) extra = std::make_unique<EventExtra>();
+  return *extra;
+}
+
+const std::array<double, 4>& Event::bezier_points() const {
+  return extra ? extra->bezier_points : zero_bezier;
+}
+
+const std::string& Event::custom_function() const {
+  return extra ? extra->custom_function : plain_formula;
+}
+
+void Event::set_custom_function(std::string text) {
+  EventExtra& x = ext();
+  x.custom_function = std::move(text);
+  if (x.custom_function == "x")
+    x.parsed.reset();
+  else
+    x.parsed = std::make_unique<CustomFunction>(x.custom_function);
+}
+
+const std::string& Event::start_text() const { return extra ? extra->start_text : empty_text; }
+const std::string& Event::end_text() const { return extra ? extra->end_text : empty_text; }
+
+double Event::eased(double p) const {
+  if (easing_mode == 2) return extra && extra->parsed ? extra->parsed->eval(p) : p;
+  // Mode 1 keeps its Bézier points for the pickers; the ease number decides the value.
+  return get_ease(easing_type, p);
+}
+
+EventPtr event_duplicate(const Event& old) {
+  auto e = std::make_shared<Event>();
+  e->set_start_time(old.start_time);
+  e->set_end_time(old.end_time);
+  e->start_value = old.start_value;
+  e->end_value = old.end_value;
+  if (old.extra) {
+    EventExtra& x = e->ext();
+    x.start_color = old.extra->start_color;
+    x.end_color = old.extra->end_color;
+    x.start_text = old.extra->start_text;
+    x.end_text = old.extra->end_text;
+    x.bezier_points = old.extra->bezier_points;
+  }
+  e->easing_mode = old.easing_mode;
+  if (old.custom_function() != "x") e->set_custom_function(old.custom_function());
+  e->easing_type = old.easing_type;
+  e->link_group = old.link_group;
+  e->type = old.type;
+  return e;
+}
+
+EventManager::EventManager(Channel t) : type(t) { reset_value(); }
+
+void EventManager::reset_value() {
+  value = channel_default(type);
+  color_value = Color{};
+  text_value = {};
+}
+
+void EventManager::add(const EventPtr& event) {
+  double t = event->start_time_second;
+  if (list.empty() || t < list.front()->start_time_second) {
+    list.insert(list.begin(), event);
+  } else if (t >= list.back()->start_time_second) {
+    list.push_back(event);
+  } else {
+    auto it = std::upper_bound(list.begin(), list.end(), t, [](double v, const EventPtr& e) {
+      return v < e->start_time_second;
+    });
+    list.insert(it, event);
+  }
+}
+
+int EventManager::index_of(const Event* event) const {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == event) return static_cast<int>(i);
+  return -1;
+}
+
+bool EventManager::remove(const Event* event) {
+  int i = index_of(event);
+  if (i < 0) return false;
+  list.erase(list.begin() + i);
+  return true;
+}
+
+void EventManager::reload_current() {
+  if (list.empty()) {
+    current = nullptr;
+    current_idx = -1;
+    reset_value();
+  } else if (current_idx < 0) {
+    current = nullptr;
+  } else if (current_idx < static_cast<int>(list.size())) {
+    current = list[current_idx].get();
+  } else {
+    current = list.back().get();
+  }
+  // Never leave a text view into an event that may be gone.
+  if (type == Channel::text) {
+    text_value = {};
+    if (current && current_idx >= 0) get_value(last_now_);
+  }
+}
+
+void EventManager::update(double now) {
+  last_now_ = now;
+  const int n = static_cast<int>(list.size());
+  if (n == 0) {
+    reset_value();
+    current_idx = -1;
+    return;
+  }
+  if (current_idx >= n) current_idx = n - 1;
+  // Resume from last frame; a long jump (a seek) switches to a binary search.
+  int steps = 0;
+  while (current_idx + 1 < n && now >= list[current_idx + 1]->start_time_second) {
+    ++current_idx;
+    if (++steps == 16) {
+      auto it =
+          std::upper_bound(list.begin() + current_idx, list.end(), now,
+                           [](double v, const EventPtr& e) { return v < e->start_time_second; });
+      current_idx = static_cast<int>(it - list.begin()) - 1;
+      break;
+    }
+  }
+  steps = 0;
+  while (current_idx >= 0 && current && now < list[current_idx]->start_time_second) {
+    --current_idx;
+    if (++steps == 16 && current_idx >= 0) {
+      auto it =
+          std::upper_bound(list.begin(), list.begin() + current_idx + 1, now,
+                           [](double v, const EventPtr& e) { return v < e->start_time_second; });
+      current_idx = static_cast<int>(it - list.begin()) - 1;
+      break;
+    }
+  }
+  if (current_idx < 0) {
+    reset_value();
+    return;
+  }
+  current = list[current_idx].get();
+  get_value(now);
+}
+
+void EventManager::get_value(double now) {
+  const Event& e = *current;
+  if (type == Channel::speed) {
+    value = e.start_value;
+    return;
+  }
+  double span = e.end_time_second - e.start_time_second;
+  double p = bound((now - e.start_time_second) / span);
+  if (type == Channel::color || type == Channel::text) {
+    // A zero-length event shows its end state from its start on.
+    double q = std::isnan(p) ? 1.0 : p;
+    double ease = get_ease(e.easing_type, q);
+    if (!std::isfinite(ease)) ease = q;
+    if (type == Channel::color) {
+      Color s = e.start_color(), d = e.end_color();
+      auto mix = [ease](float a, float b) { return static_cast<float>(a + (b - a) * ease); };
+      color_value = {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), mix(s.a, d.a)};
+      return;
+    }
+    std::string_view st = e.start_text(), en = e.end_text();
+    if (st == en) {
+      text_value = st;
+    } else if (en.starts_with(st)) {
+      long long ls = utf8_length(st), le = utf8_length(en);
+      text_value = utf8_prefix(en, static_cast<long long>(ls + (le - ls) * ease));
+    } else if (st.starts_with(en)) {
+      long long ls = utf8_length(st), le = utf8_length(en);
+      text_value = utf8_prefix(st, static_cast<long long>(le + (ls - le) * (1 - ease)));
+    } else {
+      text_value = ease <= 0.5 ? st : en;
+    }
+    return;
+  }
+  double v = e.start_value + (e.end_value - e.start_value) * e.eased(p);
+  value = std::isfinite(v) ? v : 0.0;
+}
+
+std::size_t utf8_length(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string_view utf8_prefix(std::string_view text, long long count) {
+  if (count <= 0) return {};
+  std::size_t i = 0;
+  long long seen = 0;
+  for (; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) {
+      if (seen == count) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+nlohmann::json event_to_record(const Event& e) {
+  using nlohmann::json;
+  json r = json::object();
+  BeatTime st = file_time(e.start_time), en = file_time(e.end_time);
+  r["start_time"] = {st.whole, st.num, st.den};
+  r["end_time"] = {en.whole, en.num, en.den};
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  if (e.type == Channel::color) {
+    auto rgb = [](const Color& c) {
+      auto b = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+      };
+      return json::array({b(c.r), b(c.g), b(c.b)});
+    };
+    r["start_value"] = rgb(e.start_color());
+    r["end_value"] = rgb(e.end_color());
+  } else if (e.type == Channel::text) {
+    r["start_value"] = e.start_text();
+    r["end_value"] = e.end_text();
+  } else {
+    r["start_value"] = finite(e.start_value);
+    r["end_value"] = finite(e.end_value);
+  }
+  r["easing_mode"] = e.easing_mode;
+  if (e.easing_mode == 1) {
+    const auto& b = e.bezier_points();
+    r["easing_value"] = {finite(b[0]), finite(b[1]), finite(b[2]), finite(b[3])};
+  } else if (e.easing_mode == 2) {
+    r["easing_value"] = e.custom_function();
+  } else {
+    r["easing_value"] = e.easing_type;
+  }
+  r["link_group"] = e.link_group;
+  return r;
+}
+
+nlohmann::json EventManager::to_array_nvo() const {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& e : list)
+    if (e) out.push_back(event_to_record(*e));
+  return out;
+}
+
+}  // namespace core

@@ -1,0 +1,191 @@
+#include "core/event_layer.h"
+
+#include <cmath>
+
+#include "core/judge_line.h"
+#include "core/messages.h"
+
+namespace core {
+
+const std::array<Channel, 5> EventLayer::types_list = {Channel::x, Channel::y, Channel::rotate,
+                                                       Channel::alpha, Channel::undivided_speed};
+const std::array<Channel, 4> EventLayer::types_list_extended = {Channel::scale_x, Channel::scale_y,
+                                                                Channel::color, Channel::text};
+
+EventLayer::EventLayer(int id_, int from_line_) : id(id_), from_line(from_line_) {
+  if (id_ == 4) return;  // the extended layer makes its own channels
+  make_channel(std::make_unique<EventManager>(Channel::alpha));
+  make_channel(std::make_unique<EventManager>(Channel::x));
+  make_channel(std::make_unique<EventManager>(Channel::y));
+  make_channel(std::make_unique<EventManager>(Channel::rotate));
+  make_channel(std::make_unique<EventManagerSpeed>());
+  make_channel(std::make_unique<EventManager>(Channel::undivided_speed));
+  // Authored speed events are never played directly: their points are.
+  channel(Channel::undivided_speed)->updates_every_frame = false;
+  updating_.clear();
+  for (auto& c : owned_)
+    if (c->updates_every_frame) updating_.push_back(c.get());
+}
+
+ExtendedEventLayer::ExtendedEventLayer(int from_line_) : EventLayer(4, from_line_) {
+  make_channel(std::make_unique<EventManager>(Channel::scale_x));
+  make_channel(std::make_unique<EventManager>(Channel::scale_y));
+  make_channel(std::make_unique<EventManagerText>());
+  make_channel(std::make_unique<EventManagerColor>());
+}
+
+void EventLayer::make_channel(std::unique_ptr<EventManager> c) {
+  events_[static_cast<int>(c->type)] = c.get();
+  c->reset_value();
+  updating_.push_back(c.get());
+  owned_.push_back(std::move(c));
+}
+
+void EventLayer::update(double now) {
+  for (EventManager* c : updating_) c->update(now);
+}
+
+std::pair<EventPtr, Channel> EventLayer::add_event(const EventPtr& event, Channel type) {
+  event->type = type;
+  if (type == Channel::undivided_speed) split_speed(*event);
+  return push_event(event, type);
+}
+
+std::pair<EventPtr, Channel> EventLayer::push_event(const EventPtr& event, Channel type) {
+  EventManager* c = channel(event->type);
+  if (!c) return {nullptr, type};
+  event->from_line = from_line;
+  event->from_layer = id;
+  c->add(event);
+  return {event, type};
+}
+
+void EventLayer::remove_event(const EventPtr& event) {
+  if (!event || event->type == Channel::speed) return;
+  EventManager* c = channel(event->type);
+  if (!c) return;
+  c->remove(event.get());
+  if (event->type == Channel::undivided_speed) {
+    EventManager* speed = channel(Channel::speed);
+    for (const auto& p : event->child) speed->remove(p.get());
+    event->child.clear();
+    speed->reload_current();
+  } else if (event->type == Channel::color && c->list.empty() && line) {
+    line->default_color = Color::from_hex(Game.gold_color);
+  } else if (event->type == Channel::text && c->list.empty() && line) {
+    line->default_color = Color::from_hex(Game.gold_color);
+    line->hit_line = false;
+    line->text_visible = false;
+  }
+  c->reload_current();
+}
+
+void EventLayer::reload_event(const EventPtr& event) {
+  if (!event || event->type == Channel::speed) return;
+  EventManager* c = channel(event->type);
+  if (!c) return;
+  c->remove(event.get());
+  if (event->type == Channel::undivided_speed) {
+    EventManager* speed = channel(Channel::speed);
+    for (const auto& p : event->child) speed->remove(p.get());
+    event->child.clear();
+    split_speed(*event);
+    speed->reload_current();
+  }
+  c->reload_current();
+  push_event(event, event->type);
+}
+
+EventPtr EventLayer::get_last(const Event* event) const {
+  EventManager* c = channel(event->type);
+  if (!c) return nullptr;
+  int i = c->index_of(event);
+  return i > 0 ? c->list[i - 1] : nullptr;
+}
+
+EventPtr EventLayer::get_next(const Event* event) const {
+  EventManager* c = channel(event->type);
+  if (!c) return nullptr;
+  int i = c->index_of(event);
+  return i >= 0 && i + 1 < static_cast<int>(c->list.size()) ? c->list[i + 1] : nullptr;
+}
+
+void EventLayer::split_speed(Event& event) {
+  EventManager* speed = channel(Channel::speed);
+  if (speed && !event.child.empty())
+    for (const auto& p : event.child) speed->remove(p.get());
+  event.child.clear();
+  if (!speed) return;
+  double s = Tools::array_beat_to_second(event.start_time);
+  double e = Tools::array_beat_to_second(event.end_time);
+  double a = event.start_value, b = event.end_value;
+  auto point = [&](double value, const BeatTime& time) {
+    auto p = std::make_shared<Event>();
+    p->type = Channel::speed;
+    p->start_value = p->end_value = value;
+    p->start_time = p->end_time = time;
+    return p;
+  };
+  if (a != b) {
+    double step = speed_step;
+    if (e > s && (e - s) / step > static_cast<double>(max_speed_points))
+      step = (e - s) / static_cast<double>(max_speed_points);
+    event.child.reserve(e > s ? static_cast<std::size_t>((e - s) / step) + 2 : 1);
+    for (double t = s; t <= e; t += step) {
+      auto p = point(a + ((t - s) / (e - s)) * (b - a), event.start_time);
+      p->start_time_second = p->end_time_second = t;
+      event.child.push_back(p);
+      push_event(p, Channel::speed);
+    }
+  }
+  auto last = point(a != b ? b : a, a != b ? event.end_time : event.start_time);
+  last->start_time_second = last->end_time_second =
+      Tools::array_beat_to_second(last->start_time, last->bpm_factor);
+  push_event(last, Channel::speed);
+  event.child.push_back(last);
+}
+
+void EventLayer::make_event_ok(const EventPtr& event) {
+  if (event->start_time_second == event->end_time_second) {
+    DebugLayer.add_text("一个事件因时间错误被删除");
+    remove_event(event);
+    return;
+  }
+  if (event->end_time_second < event->start_time_second) {
+    BeatTime s = event->start_time, e = event->end_time;
+    event->set_start_time(e);
+    event->set_end_time(s);
+  }
+  reload_event(event);
+  bool changed = false;
+  EventPtr last = get_last(event.get());
+  EventPtr next = get_next(event.get());
+  if (last && event->start_time_second < last->end_time_second) {
+    event->set_start_time(last->end_time);
+    changed = true;
+  }
+  if (next && event->end_time_second > next->start_time_second) {
+    event->set_end_time(next->start_time);
+    changed = true;
+  }
+  if (event->start_time_second == event->end_time_second) {
+    DebugLayer.add_text("一个事件音时间错误被删除");
+    remove_event(event);
+    return;
+  }
+  if (changed) reload_event(event);
+}
+
+void EventLayer::add_floor_pos_to_speed() {
+  EventManager* speed = channel(Channel::speed);
+  if (!speed) return;
+  double prev_fp = 0.0, prev_value = 0.0, prev_start = 0.0;
+  for (const auto& p : speed->list) {
+    p->floor_position = prev_fp + prev_value * (p->start_time_second - prev_start) * 145.0;
+    prev_fp = p->floor_position;
+    prev_value = p->start_value;
+    prev_start = p->start_time_second;
+  }
+}
+
+}  // namespace core

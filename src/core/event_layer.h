@@ -1,0 +1,65 @@
+#pragma once
+// Event layers: where events enter and leave a line's channels. Ordinary layers (0-3) animate
+// x, y, rotate, alpha and speed; the extended layer (4) scales, tints and writes text.
+#include <array>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/event.h"
+
+namespace core {
+
+class JudgeLine;
+
+class EventLayer {
+ public:
+  EventLayer(int id, int from_line);
+  virtual ~EventLayer() = default;
+
+  static const std::array<Channel, 5> types_list;
+  static const std::array<Channel, 4> types_list_extended;
+  static bool no_float_event(Channel c) { return c == Channel::color || c == Channel::text; }
+  // Speed ramps are cut into points this far apart.
+  static constexpr double speed_step = 0.02;
+  // A ramp never yields more points than this; longer ramps get a wider step.
+  static constexpr std::size_t max_speed_points = 250000;
+
+  int id;
+  int from_line;
+  JudgeLine* line = nullptr;  // the owner, for tint/text changes on removal
+
+  EventManager* channel(Channel c) const { return events_[static_cast<int>(c)]; }
+  bool extended() const { return channel(Channel::color) != nullptr; }
+  // Channels in creation order.
+  const std::vector<std::unique_ptr<EventManager>>& channels() const { return owned_; }
+
+  std::pair<EventPtr, Channel> add_event(const EventPtr& event, Channel type);
+  std::pair<EventPtr, Channel> push_event(const EventPtr& event, Channel type);
+  void remove_event(const EventPtr& event);
+  void reload_event(const EventPtr& event);
+  EventPtr get_last(const Event* event) const;
+  EventPtr get_next(const Event* event) const;
+  void split_speed(Event& event);
+  void make_event_ok(const EventPtr& event);
+  void add_floor_pos_to_speed();
+
+  // Frame update of every channel that updates each frame.
+  void update(double now);
+
+ protected:
+  void make_channel(std::unique_ptr<EventManager> channel);
+
+ private:
+  std::array<EventManager*, channel_count> events_{};
+  std::vector<std::unique_ptr<EventManager>> owned_;
+  std::vector<EventManager*> updating_;
+};
+
+class ExtendedEventLayer : public EventLayer {
+ public:
+  explicit ExtendedEventLayer(int from_line);
+};
+
+}  // namespace core

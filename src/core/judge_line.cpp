@@ -1,0 +1,294 @@
+#include "core/judge_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "core/chart_file.h"
+#include "core/play_scene.h"
+
+namespace core {
+
+JudgeLine::JudgeLine(int id_) : id(id_), default_color(Color::from_hex(Game.gold_color)) {}
+
+void JudgeLine::make_layers(std::size_t count) {
+  event_layers.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    event_layers.push_back(std::make_unique<EventLayer>(static_cast<int>(i), id));
+    event_layers.back()->line = this;
+  }
+  extended = std::make_unique<ExtendedEventLayer>(id);
+  extended->line = this;
+}
+
+LoadResult JudgeLine::load_data(const nlohmann::json& record) {
+  std::vector<NotePtr> fresh;
+  LoadResult r = load_line_json(record, *this, fresh);
+  if (!r) return r;
+  for (auto& n : fresh) push_note(n);
+  return r;
+}
+
+void JudgeLine::set_father() {
+  static const std::vector<JudgeLinePtr> none;
+  set_father(Game.PS ? Game.PS->lines_list : none);
+}
+
+void JudgeLine::set_father(const std::vector<JudgeLinePtr>& lines) {
+  if (father >= 0 && father < static_cast<int>(lines.size())) {
+    father_node = lines[father].get();
+  } else {
+    father = -1;
+    father_node = nullptr;
+  }
+}
+
+void JudgeLine::update(double now, double k) {
+  double sx = 0, sy = 0, sa = 0, salpha = 0, up = 0;
+  for (const auto& layer : event_layers) {
+    layer->update(now);
+    sx += layer->channel(Channel::x)->value;
+    sy += layer->channel(Channel::y)->value;
+    sa += layer->channel(Channel::rotate)->value;
+    salpha += layer->channel(Channel::alpha)->value;
+    const Event* p = layer->channel(Channel::speed)->current;
+    if (p) up += p->floor_position + p->start_value * (now - p->start_time_second) * 145.0;
+  }
+  x = sx;
+  y = sy;
+  angle = sa;
+  alpha = salpha;
+  floor_position = up;
+  // Placed in the parent's frame as it stands now (a later parent: last frame's placement).
+  if (father_node && father_node != this) {
+    father_node->to_screen(x * k, -y, position_x, position_y);
+  } else {
+    position_x = x * k;
+    position_y = -y;
+  }
+  double rad = angle * std::numbers::pi / 180.0;
+  cos_angle = std::cos(rad);
+  sin_angle = std::sin(rad);
+  visible = alpha >= 0;
+  image_visible = !hit_line;
+  NoteUp.set_pos(up);
+  NoteDown.set_pos(up);
+
+  extended->update(now);
+  EventManager* csx = extended->channel(Channel::scale_x);
+  EventManager* csy = extended->channel(Channel::scale_y);
+  EventManager* ccol = extended->channel(Channel::color);
+  EventManager* ctext = extended->channel(Channel::text);
+  if (!csx->list.empty()) scale_x = csx->value;
+  if (!csy->list.empty()) scale_y = csy->value;
+  image_color = ccol->list.empty() ? default_color : ccol->color_value;
+  image_color.a = static_cast<float>(alpha);
+  if (!ctext->list.empty()) {
+    text = ctext->text_value;
+    text_color = image_color;
+  }
+  if (has_attach_ui) {
+    ui_x = attach_ui.pos_x + x * k;
+    ui_y = attach_ui.pos_y - y;
+  }
+}
+
+namespace {
+
+// Files by start: at or before the first goes first, at or after the last goes last, otherwise
+// before the first strictly later one.
+std::size_t insert_place(const std::vector<NotePtr>& list, double s) {
+  if (list.empty() || s <= list.front()->start_time_second) return 0;
+  if (s >= list.back()->start_time_second) return list.size();
+  auto it = std::upper_bound(list.begin(), list.end(), s,
+                             [](double v, const NotePtr& n) { return v < n->start_time_second; });
+  return static_cast<std::size_t>(it - list.begin());
+}
+
+int find_note(const std::vector<NotePtr>& list, const Note* n) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == n) return static_cast<int>(i);
+  return -1;
+}
+
+NoteManager& container_for(JudgeLine& line, const Note& n) {
+  return n.above ? line.NoteUp : line.NoteDown;
+}
+
+void leave_container(JudgeLine& line, Note& n) {
+  if (!n.sub) return;
+  line.NoteUp.remove_note(n);
+  if (n.sub) line.NoteDown.remove_note(n);
+}
+
+}  // namespace
+
+NotePtr JudgeLine::add_note(const nlohmann::json& record) {
+  NotePtr n = note_from_json(record, bpm_factor);
+  if (!n) return nullptr;
+  return add_note(n);
+}
+
+NotePtr JudgeLine::add_note(const NotePtr& n) {
+  container_for(*this, *n).add_note(*n);
+  load_floor_pos_for(*n);
+  n->load_note();
+  push_note(n);
+  return n;
+}
+
+void JudgeLine::push_note(const NotePtr& n) {
+  n->from_line = id;
+  n->from_line_node = this;
+  PlayScene* ps = Game.PS;
+  if (ps) {
+    auto& list = ps->notes_list;
+    if (!list.empty()) note_check_multiple(*n);
+    list.insert(list.begin() + insert_place(list, n->start_time_second), n);
+  }
+  notes.insert(notes.begin() + insert_place(notes, n->start_time_second), n);
+  if (ps) {
+    ps->load_note_num();
+    ps->note_added(*n);
+  }
+}
+
+void JudgeLine::note_check_multiple(Note& a) {
+  PlayScene* ps = Game.PS;
+  if (ps) {
+    for (const auto& other : ps->notes_list) {
+      if (other.get() != &a && other->start_time_second == a.start_time_second) {
+        a.is_multiple = true;
+        other->is_multiple = true;
+        a.load_note();
+        other->load_note();
+        return;
+      }
+    }
+  }
+  a.is_multiple = false;
+  a.load_note();
+}
+
+void JudgeLine::remove_note(const NotePtr& n) {
+  PlayScene* ps = Game.PS;
+  if (ps && n->hited && !n->fake) ps->set_combo(ps->combo - 1);
+  int place = -1;
+  if (ps) {
+    place = find_note(ps->notes_list, n.get());
+    if (place >= 0) ps->notes_list.erase(ps->notes_list.begin() + place);
+  }
+  int mine = find_note(notes, n.get());
+  if (mine >= 0) notes.erase(notes.begin() + mine);
+  leave_container(*this, *n);
+  if (ps && place >= 0) {
+    auto& list = ps->notes_list;
+    if (place - 1 >= 0 && place - 1 < static_cast<int>(list.size()))
+      list[place - 1]->from_line_node->note_check_multiple(*list[place - 1]);
+    if (place < static_cast<int>(list.size()))
+      list[place]->from_line_node->note_check_multiple(*list[place]);
+  }
+  if (ps) {
+    ps->load_note_num();
+    ps->note_removed(*n);
+  }
+}
+
+void JudgeLine::reload_note(const NotePtr& n) {
+  PlayScene* ps = Game.PS;
+  int place = -1;
+  if (ps) {
+    place = find_note(ps->notes_list, n.get());
+    if (place >= 0) ps->notes_list.erase(ps->notes_list.begin() + place);
+  }
+  int mine = find_note(notes, n.get());
+  if (mine >= 0) notes.erase(notes.begin() + mine);
+  if (ps && place >= 0) {
+    auto& list = ps->notes_list;
+    if (place - 1 >= 0 && place - 1 < static_cast<int>(list.size()))
+      list[place - 1]->from_line_node->note_check_multiple(*list[place - 1]);
+    if (place < static_cast<int>(list.size()))
+      list[place]->from_line_node->note_check_multiple(*list[place]);
+    ps->note_removed(*n);
+  }
+  leave_container(*this, *n);
+  container_for(*this, *n).add_note(*n);
+  load_floor_pos_for(*n);
+  push_note(n);
+}
+
+void JudgeLine::load_floor_pos_for(Note& n) const {
+  double F = 0, E = 0;
+  auto before = [](const EventPtr& p, double v) { return p->start_time_second < v; };
+  for (const auto& layer : event_layers) {
+    const auto& pts = layer->channel(Channel::speed)->list;
+    if (pts.empty() || !(pts.front()->start_time_second < n.end_time_second)) continue;
+    // The walk stops at the first point at or after the note's end.
+    auto stop = std::lower_bound(pts.begin(), pts.end(), n.end_time_second, before);
+    auto at_start = std::lower_bound(pts.begin(), stop, n.start_time_second, before);
+    const Event& sp = at_start == pts.begin() ? *pts.front() : **(at_start - 1);
+    const Event& ep = stop == pts.begin() ? *pts.front() : **(stop - 1);
+    F += sp.floor_position + sp.start_value * (n.start_time_second - sp.start_time_second) * 145.0;
+    E += ep.floor_position + ep.start_value * (n.end_time_second - ep.start_time_second) * 145.0;
+  }
+  n.floor_position = n.above ? -F * n.speed : F * n.speed;
+  n.end_floor_position = n.above ? -E * n.speed : E * n.speed;
+}
+
+void JudgeLine::make_note_ok(const NotePtr& n) {
+  if (n->is_hold()) {
+    if (n->end_time_second < n->start_time_second) {
+      BeatTime s = n->start_time, e = n->end_time;
+      n->set_start_time(e);
+      n->set_end_time(s);
+      reload_note(n);
+    }
+  } else if (n->start_time != n->end_time) {
+    n->set_end_time(n->start_time);
+    reload_note(n);
+  }
+}
+
+void JudgeLine::reload_speed() {
+  for (auto& layer : event_layers) layer->add_floor_pos_to_speed();
+  for (auto& n : notes) load_floor_pos_for(*n);
+}
+
+nlohmann::json JudgeLine::notes_to_array_nvo() const {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& n : notes) out.push_back(note_to_record(*n));
+  return out;
+}
+
+nlohmann::json JudgeLine::to_record() const {
+  using nlohmann::json;
+  json r = {{"name", line_name},         {"texture", line_texture}, {"group", group},
+            {"ui_link", attach_ui_name}, {"parent", father},        {"order", z_order},
+            {"cover", is_cover}};
+  static constexpr std::pair<Channel, const char*> keys[] = {{Channel::alpha, "alpha"},
+                                                             {Channel::x, "position_x"},
+                                                             {Channel::y, "position_y"},
+                                                             {Channel::rotate, "rotate"},
+                                                             {Channel::undivided_speed, "speed"}};
+  json layers = json::array();
+  for (const auto& layer : event_layers) {
+    json m = json::object();
+    for (auto [c, key] : keys) {
+      const EventManager* ch = layer->channel(c);
+      if (!ch->list.empty()) m[key] = ch->to_array_nvo();
+    }
+    if (!m.empty()) layers.push_back(std::move(m));
+  }
+  if (!layers.empty()) r["events"] = std::move(layers);
+  json ext = json::object();
+  for (Channel c : EventLayer::types_list_extended) {
+    const EventManager* ch = extended->channel(c);
+    if (!ch->list.empty()) ext[std::string(channel_name(c))] = ch->to_array_nvo();
+  }
+  if (!ext.empty()) r["extended_events"] = std::move(ext);
+  if (!notes.empty()) r["notes"] = notes_to_array_nvo();
+  return r;
+}
+
+}  // namespace core

@@ -1,0 +1,126 @@
+#pragma once
+// Notes and the per-line speed containers. A note's hit state is driven by the chart clock
+// forward and backward; effects and sounds are queued on the play model, not drawn here.
+#include <array>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "core/beat_time.h"
+
+namespace core {
+
+class JudgeLine;
+class PlayScene;
+struct Note;
+using NotePtr = std::shared_ptr<Note>;
+
+// Holds every note of one side and one speed factor; a frame moves the container, not the notes.
+struct NoteSubContainer {
+  double speed = 1.0;
+  double position = 0.0;  // along the line's note axis, screen units (y down)
+  int count = 0;
+};
+
+class NoteManager {
+ public:
+  explicit NoteManager(bool above) : above_(above) {}
+  std::map<std::string, NoteSubContainer> speed_layers;
+  double position = 0.0;
+
+  void add_note(Note& note);
+  void remove_note(Note& note);
+  // pos is the line's floor distance; each sub-container sits at ±pos × its speed.
+  void set_pos(double pos);
+  static std::string speed_key(double speed);
+
+ private:
+  bool above_;
+};
+
+// A hold image's cuts in pixels: tail rows at the top, head rows at the bottom.
+struct HoldAtlas {
+  double tail = 50, head = 50, height = 1900, width = 989;
+};
+
+struct Note {
+  // Shared values; the play screen sets them from the settings and the skin.
+  inline static double width = 200.0;
+  inline static double global_size = 1.0;
+  inline static double sound_volume = 0.8;
+  inline static bool make_effect_sound = true;
+  inline static bool hit_node = true;  // whether a template effect exists
+  // Per kind (index = type 1..4, 0 unused): base size and the hold image's cuts.
+  inline static std::array<double, 5> base_size = {1.0, 1.0, 1.0, 1.0, 1.0};
+  inline static std::array<HoldAtlas, 2> hold_atlas{};  // [normal, multi-hit]
+  static void reset_shared();
+  static const nlohmann::json& note_template();
+
+  BeatTime start_time, end_time;  // assign through set_start_time/set_end_time
+  double start_time_second = 0.0, end_time_second = 0.0;
+  int type = 0;
+  bool above = true;
+  double alpha = 1.0;
+  double size = 1.0;
+  double speed = 1.0;
+  double visible_time = 999999.0;
+  double y_offset = 0.0;
+  double position_x = 0.0;
+  bool fake = false;
+  int from_line = 0;
+  JudgeLine* from_line_node = nullptr;
+  bool is_multiple = false;
+  double this_scale = 1.0;
+  double floor_position = 0.0;
+  double end_floor_position = 0.0;
+  bool hited = false;
+  double bpm_factor = 1.0;
+  double hold_add_effect_time = 0.0;
+
+  // Drawing state.
+  bool head_shown = true;  // holds: false once the head has been reached
+  bool pinned = false;     // holds: held on the line
+  NoteSubContainer* sub = nullptr;
+  double scale_x = 1.0, scale_y = 1.0;
+
+  // Bookkeeping of the play model's incremental update.
+  std::uint64_t stamp = 0;
+
+  void set_start_time(const BeatTime& t);
+  void set_end_time(const BeatTime& t);
+  void reload_seconds();
+
+  bool is_hold() const { return type == 2; }
+  int kind() const { return type >= 1 && type <= 4 ? type : 1; }
+  // Images, scale and multi-hit state (model side).
+  void load_note();
+  void resize();
+
+  // The per-frame update at clock t with the frame's duration dt.
+  void update(PlayScene& ps, double t, double dt);
+  // True while nothing would change if the clock stood still.
+  bool settled(double t) const {
+    return (!hited && t < start_time_second && head_shown) || (hited && t >= end_time_second);
+  }
+  bool held() const { return pinned; }
+
+  // Own visibility at t (the line's hiding is applied on top by visible_on_line).
+  bool visible_at(double t) const { return t > start_time_second - visible_time && !hited; }
+  // Place in the line's frame (screen units, y down, x along the line).
+  double local_x(double k) const { return position_x * k; }
+  double local_y() const;
+  // Hold body: vertical scale of the body image and the drawn length in chart units.
+  double body_scale_y() const;
+  double hold_length() const;
+
+  void make_effect(PlayScene& ps);
+  void make_sound(PlayScene& ps);
+};
+
+NotePtr note_duplicate(const Note& note);
+nlohmann::json note_to_record(const Note& note);
+// position_x as written: floored to three decimals.
+double floor3(double v);
+
+}  // namespace core

@@ -1,0 +1,246 @@
+#include "core/play_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/chart_file.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+
+namespace core {
+
+const std::array<const char*, 7> PlayScene::ui_names = {"pause", "combonumber", "combo", "bar",
+                                                        "score", "level",       "name"};
+
+PlayScene::PlayScene() {
+  for (const char* n : ui_names) ui_objs[n] = UiEntry{};
+  Game.PS = this;
+}
+
+PlayScene::~PlayScene() {
+  if (listener_) Option.remove_listener(listener_);
+  if (Game.PS == this) Game.PS = nullptr;
+}
+
+std::string PlayScene::chart_folder() const { return Path.chart_folder(); }
+
+LoadResult PlayScene::open() {
+  Game.PS = this;
+  set_combo(0);
+  Note::sound_volume = Option.get_number("game", "hit_sound_volume", 0.8);
+  Note::global_size = Option.get_number("game", "note_size", 1.0);
+  view_size = Option.get_number("game", "view_size", 1.78);
+  if (!listener_)
+    listener_ = Option.add_listener(
+        [this](const std::string& sort, const std::string& id, const OptionValue& value) {
+          if (sort != "game" || !std::holds_alternative<double>(value)) return;
+          double v = std::get<double>(value);
+          if (id == "hit_sound_volume") {
+            Note::sound_volume = v;
+          } else if (id == "note_size") {
+            Note::global_size = v;
+            for (auto& n : notes_list) n->resize();
+          } else if (id == "view_size") {
+            view_size_changed(v);
+          }
+        });
+  if (auto r = load_chart_info(); !r) return r;
+  if (auto r = load_chart_file(); !r) return r;
+  view_size_changed(view_size);
+  return {};
+}
+
+LoadResult PlayScene::load_chart_info() {
+  std::string folder = chart_folder();
+  nlohmann::json new_info, new_editor;
+  if (auto r = read_info_file(folder + "data.json", new_info); !r) return r;
+  if (auto r = read_editor_file(folder + ".editor", new_editor); !r) return r;
+  info = std::move(new_info);
+  editor_data = std::move(new_editor);
+  offset = info["offset"].get<double>();
+  if (song) {
+    // Only these extensions, as written, are songs.
+    std::string name = info["song"].get<std::string>();
+    auto dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    std::string path = folder + name;
+    std::error_code ec;
+    bool paused = song->paused();
+    if ((ext == "wav" || ext == "mp3" || ext == "ogg") && is_plain_file_name(name) &&
+        std::filesystem::is_regular_file(path, ec) && song->load(path)) {
+      song->play_from_start();
+      song->set_paused(paused);
+    }
+  }
+  return {};
+}
+
+LoadResult PlayScene::load_chart_file() {
+  return load_chart_file(chart_folder() + info.value("chart", std::string("chart.json")));
+}
+
+void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NotePtr> notes) {
+  lines_list = std::move(lines);
+  notes_list = std::move(notes);
+  active_.clear();
+  next_active_.clear();
+  pending_.clear();
+  by_end_.clear();
+  by_end_dirty_ = true;
+  have_prev_ = false;
+  effects.clear();
+  sounds.clear();
+  resolve_parents();
+  load_note_num();
+  set_combo(0);
+  if (song) song->play_from_start();
+}
+
+void PlayScene::resolve_parents() {
+  for (auto& line : lines_list) {
+    line->set_father(lines_list);
+    line->in_cycle = false;
+  }
+  // Walk each chain with colours: 0 unseen, 1 on the current walk, 2 done.
+  std::vector<int> mark(lines_list.size(), 0);
+  std::string cycle_ids;
+  for (std::size_t i = 0; i < lines_list.size(); ++i) {
+    std::vector<JudgeLine*> walk;
+    JudgeLine* l = lines_list[i].get();
+    while (l && mark[l->id] == 0) {
+      mark[l->id] = 1;
+      walk.push_back(l);
+      l = l->father_node;
+    }
+    if (l && mark[l->id] == 1) {
+      // l is on the walk: everything from l onwards is the cycle.
+      auto it = std::find(walk.begin(), walk.end(), l);
+      for (; it != walk.end(); ++it) {
+        (*it)->in_cycle = true;
+        if (!cycle_ids.empty()) cycle_ids += ", ";
+        cycle_ids += std::to_string((*it)->id);
+      }
+    }
+    for (JudgeLine* w : walk) mark[w->id] = 2;
+  }
+  for (auto& line : lines_list)
+    if (line->in_cycle) line->father_node = nullptr;
+  if (!cycle_ids.empty())
+    DebugLayer.add_text("判定线的父线成环 (" + cycle_ids + "), 这些线按无父线放置", "warn");
+}
+
+void PlayScene::process(double dt) {
+  bool playing = song && !song->paused();
+  Note::make_effect_sound = playing;
+  if (playing)
+    Game.current_time =
+        song->position() + (song->time_since_last_mix() - offset / 1000.0) * song->pitch();
+  double len = song ? song->length() : 0.0;
+  progress = len > 0 ? Game.current_time / len * 100.0 : 0.0;
+  update_model(dt);
+}
+
+void PlayScene::update_model(double dt) {
+  double t = Game.current_time;
+  double kk = k();
+  for (auto& line : lines_list) line->update(t, kk);
+  update_notes(t, dt);
+}
+
+void PlayScene::note_added(Note& note) {
+  pending_.push_back(&note);
+  by_end_dirty_ = true;
+}
+
+void PlayScene::note_removed(Note& note) {
+  auto drop = [&](std::vector<Note*>& v) { std::erase(v, &note); };
+  drop(active_);
+  drop(next_active_);
+  drop(pending_);
+  std::erase(by_end_, &note);
+}
+
+void PlayScene::update_notes(double t, double dt) {
+  ++frame_;
+  if (by_end_dirty_) {
+    by_end_.clear();
+    by_end_.reserve(notes_list.size());
+    for (auto& n : notes_list) by_end_.push_back(n.get());
+    std::stable_sort(by_end_.begin(), by_end_.end(), [](const Note* a, const Note* b) {
+      return a->end_time_second < b->end_time_second;
+    });
+    by_end_dirty_ = false;
+  }
+  next_active_.clear();
+  auto visit = [&](Note* n) {
+    if (n->stamp == frame_) return;
+    n->stamp = frame_;
+    n->update(*this, t, dt);
+    if (!n->settled(t)) next_active_.push_back(n);
+  };
+  for (Note* n : active_) visit(n);
+  for (Note* n : pending_) visit(n);
+  pending_.clear();
+  // Only notes whose start or end the clock crossed can change besides the active ones.
+  if (!have_prev_) {
+    for (auto& n : notes_list) visit(n.get());
+  } else if (t >= prev_t_) {
+    auto lo = std::upper_bound(notes_list.begin(), notes_list.end(), prev_t_,
+                               [](double v, const NotePtr& n) { return v < n->start_time_second; });
+    for (auto it = lo; it != notes_list.end() && (*it)->start_time_second <= t; ++it)
+      visit(it->get());
+  } else {
+    auto lo = std::upper_bound(by_end_.begin(), by_end_.end(), t,
+                               [](double v, const Note* n) { return v < n->end_time_second; });
+    for (auto it = lo; it != by_end_.end() && (*it)->end_time_second <= prev_t_; ++it) visit(*it);
+  }
+  std::swap(active_, next_active_);
+  prev_t_ = t;
+  have_prev_ = true;
+}
+
+void PlayScene::set_combo(int v) {
+  combo = v;
+  combo_visible = v >= 3;
+  long long score = 0;
+  if (notes_num > 0)
+    score = static_cast<long long>(std::floor(static_cast<double>(v) / notes_num * 1000000.0));
+  if (score < 0) score = 0;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%07lld", score);
+  score_text = buf;
+}
+
+void PlayScene::load_note_num() {
+  notes_num = static_cast<int>(std::count_if(notes_list.begin(), notes_list.end(),
+                                             [](const NotePtr& n) { return !n->fake; }));
+}
+
+void PlayScene::view_size_changed(double value) { view_size = value; }
+
+void PlayScene::pause_music_press() {
+  if (song) song->set_paused(!song->paused());
+}
+
+void PlayScene::skip_press() {
+  if (song) song->seek(Game.current_time + 5.0);
+}
+
+void PlayScene::on_song_end() {
+  if (song) song->play_from_start();
+}
+
+nlohmann::json PlayScene::to_chart_json() const {
+  nlohmann::json bpm = nlohmann::json::array();
+  for (const auto& p : Game.bpm_list) {
+    BeatTime t = file_time(p.time);
+    bpm.push_back({{t.whole, t.num, t.den}, std::isfinite(p.bpm) ? p.bpm : 0.0});
+  }
+  nlohmann::json lines = nlohmann::json::array();
+  for (const auto& l : lines_list) lines.push_back(l->to_record());
+  return {{"version", Game.nvo_version}, {"bpm_list", bpm}, {"lines_list", lines}};
+}
+
+}  // namespace core
