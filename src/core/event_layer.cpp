@@ -12,8 +12,9 @@ const std::array<Channel, 5> EventLayer::types_list = {Channel::x, Channel::y, C
 const std::array<Channel, 4> EventLayer::types_list_extended = {Channel::scale_x, Channel::scale_y,
                                                                 Channel::color, Channel::text};
 
-EventLayer::EventLayer(int id_, int from_line_) : id(id_), from_line(from_line_) {
-  if (id_ == 4) return;  // the extended layer makes its own channels
+EventLayer::EventLayer(int id_, int from_line_, bool ordinary_channels)
+    : id(id_), from_line(from_line_) {
+  if (!ordinary_channels) return;  // the extended layer makes its own
   make_channel(std::make_unique<EventManager>(Channel::alpha));
   make_channel(std::make_unique<EventManager>(Channel::x));
   make_channel(std::make_unique<EventManager>(Channel::y));
@@ -27,7 +28,7 @@ EventLayer::EventLayer(int id_, int from_line_) : id(id_), from_line(from_line_)
     if (c->updates_every_frame) updating_.push_back(c.get());
 }
 
-ExtendedEventLayer::ExtendedEventLayer(int from_line_) : EventLayer(4, from_line_) {
+ExtendedEventLayer::ExtendedEventLayer(int from_line_) : EventLayer(4, from_line_, false) {
   make_channel(std::make_unique<EventManager>(Channel::scale_x));
   make_channel(std::make_unique<EventManager>(Channel::scale_y));
   make_channel(std::make_unique<EventManagerText>());

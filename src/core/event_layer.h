@@ -15,7 +15,7 @@ class JudgeLine;
 
 class EventLayer {
  public:
-  EventLayer(int id, int from_line);
+  EventLayer(int id, int from_line) : EventLayer(id, from_line, true) {}
   virtual ~EventLayer() = default;
 
   static const std::array<Channel, 5> types_list;
@@ -49,6 +49,7 @@ class EventLayer {
   void update(double now);
 
  protected:
+  EventLayer(int id, int from_line, bool ordinary_channels);
   void make_channel(std::unique_ptr<EventManager> channel);
 
  private:

@@ -1,0 +1,141 @@
+#include "core/judge_line.h"
+
+#include <cmath>
+
+#include "core/chart_file.h"
+#include "model_fixture.h"
+
+using namespace core;
+using fixture::chart;
+using fixture::ev;
+using fixture::line;
+using fixture::ModelTest;
+using nlohmann::json;
+
+namespace {
+struct Scene : ModelTest {
+  PlayScene ps;
+  void load(const json& c) {
+    auto r = ps.load_chart(c);
+    ASSERT_TRUE(r) << r.error;
+  }
+  void at(double t) {
+    Game.current_time = t;
+    ps.update_model(1.0 / 60);
+  }
+  JudgeLine& L(int i) { return *ps.lines_list[i]; }
+};
+}  // namespace
+
+TEST_F(Scene, LineWithoutLayersGetsTheTemplateAndBlanks) {
+  json l = line();
+  l.erase("events");
+  l["layers"] = json::array();
+  json six = line();
+  six["events"] = json::array();
+  for (int i = 0; i < 6; ++i) six["events"].push_back({{"alpha", {ev(0, 1, 0.1, 0.1)}}});
+  json trailing = line();
+  trailing["events"].push_back(nullptr);
+  trailing["events"].push_back(nullptr);
+  load(chart({l, six, trailing}));
+
+  ASSERT_EQ(L(0).event_layers.size(), 4u);
+  at(0.5);
+  EXPECT_NEAR(L(0).alpha, 0.5, 1e-12);  // opacity 0 -> 1 over the first beat
+  EXPECT_NEAR(L(0).floor_position, 10 * 0.5 * 145, 1e-9);
+  at(2);
+  EXPECT_EQ(L(0).alpha, 1.0);
+  EXPECT_EQ(L(0).x, 0.0);
+
+  ASSERT_EQ(L(1).event_layers.size(), 6u);
+  EXPECT_NEAR(L(1).alpha, 0.4, 1e-12);  // only the first four are read
+  EXPECT_TRUE(L(1).event_layers[4]->channel(Channel::alpha)->list.empty());
+  EXPECT_EQ(L(2).event_layers.size(), 4u);  // trailing nulls dropped, then padded
+  auto saved = ps.to_chart_json();
+  EXPECT_EQ(saved["lines_list"][1]["events"].size(), 4u);
+}
+
+TEST_F(Scene, LayersSumAndParentsPlaceChildren) {
+  json parent = line({{"rotate", {ev(0, 1, 90, 90)}}, {"alpha", {ev(0, 1, 1, 1)}}});
+  json child = line({{"position_x", {ev(0, 1, 100, 100)}}, {"alpha", {ev(0, 1, 1, 1)}}});
+  child["parent"] = 0;
+  child["events"].push_back({{"position_x", {ev(0, 1, 20, 20)}}, {"rotate", {ev(0, 1, 5, 5)}}});
+  json orphan = line();
+  orphan["parent"] = 7;
+  load(chart({parent, child, orphan}));
+  EXPECT_EQ(L(2).father, -1);
+  EXPECT_EQ(L(1).father_node, &L(0));
+  ps.view_size = 1920.0 / 1080.0 * 1.5;  // k = 1.5
+  at(0.5);
+  EXPECT_EQ(L(1).x, 120.0);
+  EXPECT_EQ(L(1).angle, 5.0);  // its own angle, not the parent's added
+  EXPECT_NEAR(L(1).position_x, 0.0, 1e-9);
+  EXPECT_NEAR(L(1).position_y, 120 * 1.5, 1e-9);  // below the parent on screen
+}
+
+TEST_F(Scene, ParentCyclesEndAndAreReported) {
+  json a = line({{"position_x", {ev(0, 1, 10, 10)}}});
+  json b = a;
+  a["parent"] = 1;
+  b["parent"] = 0;
+  json self = a;
+  self["parent"] = 2;
+  load(chart({a, b, self}));
+  EXPECT_TRUE(L(0).in_cycle && L(1).in_cycle && L(2).in_cycle);
+  EXPECT_EQ(L(0).father, 1);  // kept for saving
+  for (int i = 0; i < 100; ++i) at(0.5);
+  EXPECT_NEAR(L(0).position_x, 10 * ps.k(), 1e-9);  // no drift from frame to frame
+  ASSERT_FALSE(DebugLayer.all.empty());
+  EXPECT_EQ(DebugLayer.all.front().type, "warn");
+}
+
+TEST_F(Scene, AlphaHidesAndColoursFollowTheRules) {
+  json negative = line({{"alpha", {ev(0, 1, -0.5, -0.5)}}});
+  json zero = line();
+  json own_image = line({{"alpha", {ev(0, 1, 1, 1)}}});
+  own_image["texture"] = "mine.png";
+  json coloured = line({{"alpha", {ev(0, 1, 1, 1)}}},
+                       {{"extended_events", {{"color", {ev(1, 2, {255, 0, 0}, {255, 0, 0})}}}}});
+  json texted =
+      line({{"alpha", {ev(0, 1, 1, 1)}}}, {{"extended_events", {{"text", {ev(0, 1, "", "Hi")}}}}});
+  json carrier = line({{"position_x", {ev(0, 1, 30, 30)}}, {"position_y", {ev(0, 1, 40, 40)}}});
+  carrier["ui_link"] = "score";
+  json unknown_ui = line();
+  unknown_ui["ui_link"] = "nothing";
+  ps.ui_objs["score"] = {500, 20};
+  load(chart({negative, zero, own_image, coloured, texted, carrier, unknown_ui}));
+  at(0.5);
+  EXPECT_FALSE(L(0).visible);
+  EXPECT_TRUE(L(1).visible);  // alpha 0 hides only the image
+  EXPECT_EQ(L(1).image_color, (Color{Color::from_hex("#faeab6").r, Color::from_hex("#faeab6").g,
+                                     Color::from_hex("#faeab6").b, 0.0f}));
+  EXPECT_EQ(L(2).image_color, (Color{1, 1, 1, 1}));
+  EXPECT_EQ(L(3).image_color, (Color{1, 1, 1, 1}));  // white before the first colour event
+  at(1.5);
+  EXPECT_EQ(L(3).image_color, (Color{1, 0, 0, 1}));
+  EXPECT_FALSE(L(4).image_visible);
+  EXPECT_TRUE(L(4).text_visible);
+  EXPECT_EQ(L(4).text, "Hi");
+  EXPECT_EQ(L(4).text_color, L(4).image_color);
+  EXPECT_FALSE(L(5).image_visible);
+  EXPECT_NEAR(L(5).ui_x, 500 + 30 * ps.k(), 1e-9);
+  EXPECT_NEAR(L(5).ui_y, 20 - 40, 1e-9);
+  EXPECT_FALSE(L(6).has_attach_ui);
+  EXPECT_EQ(L(6).to_record()["ui_link"], "nothing");  // kept for saving
+
+  // Taking away the last colour and text events restores the gold tint and the image.
+  auto col = L(3).extended->channel(Channel::color)->list[0];
+  L(3).extended->remove_event(col);
+  EXPECT_EQ(L(3).default_color, Color::from_hex("#faeab6"));
+  auto txt = L(4).extended->channel(Channel::text)->list[0];
+  L(4).extended->remove_event(txt);
+  EXPECT_FALSE(L(4).hit_line);
+  EXPECT_FALSE(L(4).text_visible);
+}
+
+TEST_F(Scene, ScalesTouchOnlyTheImage) {
+  load(chart({line({}, {{"extended_events", {{"scale_x", {ev(0, 2, 1, 3)}}}}})}));
+  at(1);
+  EXPECT_DOUBLE_EQ(L(0).scale_x, 2.0);
+  EXPECT_DOUBLE_EQ(L(0).scale_y, 1.0);
+}

@@ -1,0 +1,179 @@
+#include "core/play_scene.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/chart_file.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "model_fixture.h"
+
+using namespace core;
+using fixture::chart;
+using fixture::line;
+using fixture::ModelTest;
+using fixture::note;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder : ModelTest {
+  fs::path root;
+  void SetUp() override {
+    ModelTest::SetUp();
+    root = fs::temp_directory_path() /
+           ("orvalith_scene_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / ".Orvalith/charts/testchart");
+    std::vector<std::string> args = {"--storage-root", root.string() + "/"};
+    Path.configure(args);
+    Option.reset();
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    Path.reset();
+    ModelTest::TearDown();
+  }
+  static void write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  fs::path test_folder() const { return root / ".Orvalith/charts/testchart"; }
+  void make_chart(const fs::path& dir, const json& c, json info = json::object()) {
+    json d = data_template();
+    d["song"] = "song.ogg";
+    for (auto& [k, v] : info.items()) d[k] = v;
+    write(dir / "data.json", dump_json(d));
+    write(dir / ".editor", dump_json(editor_data_template()));
+    write(dir / "chart.json", c.dump());
+    write(dir / "song.ogg", "not really a song");
+  }
+};
+
+}  // namespace
+
+TEST_F(Folder, OpensTheTestFolderWhenNoChartIsCurrent) {
+  make_chart(test_folder(), chart({line({}, {{"notes", {note(1, 1, 1)}}})}), {{"offset", 250}});
+  Option.set_value("game", "note_size", 1.5);
+  ScriptedClock clock;
+  PlayScene ps;
+  ps.song = &clock;
+  auto r = ps.open();
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(Game.PS, &ps);
+  EXPECT_EQ(ps.offset, 250);
+  EXPECT_EQ(ps.lines_list.size(), 1u);
+  EXPECT_EQ(Note::global_size, 1.5);
+  EXPECT_EQ(clock.song_path, (test_folder() / "song.ogg").string());
+  EXPECT_GE(clock.starts, 1);
+
+  // Clock: song position + (mix - offset) * pitch while playing.
+  clock.pos = 10;
+  clock.mix = 0.01;
+  ps.process(1.0 / 60);
+  EXPECT_NEAR(Game.current_time, 10 + 0.01 - 0.25, 1e-12);
+  EXPECT_TRUE(Note::make_effect_sound);
+  clock.speed = 2;
+  ps.offset = 500;
+  clock.mix = 0;
+  ps.process(1.0 / 60);
+  EXPECT_NEAR(Game.current_time, 9.0, 1e-12);
+  // Paused: the clock keeps what the editor gave it.
+  clock.is_paused = true;
+  Game.current_time = 3.5;
+  ps.process(1.0 / 60);
+  EXPECT_EQ(Game.current_time, 3.5);
+  EXPECT_FALSE(Note::make_effect_sound);
+  Game.current_time = 30;
+  ps.skip_press();
+  EXPECT_EQ(clock.pos, 35);
+  // Settings are followed while open.
+  Option.set_value("game", "hit_sound_volume", 0.3);
+  EXPECT_DOUBLE_EQ(Note::sound_volume, 0.3);
+}
+
+TEST_F(Folder, SongsLoadOnlyByTheirExactExtension) {
+  make_chart(test_folder(), chart({line()}), {{"song", "song.MP3"}});
+  write(test_folder() / "song.MP3", "x");
+  ScriptedClock clock;
+  PlayScene ps;
+  ps.song = &clock;
+  ASSERT_TRUE(ps.open());
+  EXPECT_FALSE(clock.is_loaded);
+}
+
+TEST_F(Folder, BadFilesFailNamingFileAndKeyAndChangeNothing) {
+  fs::path dir = root / ".Orvalith/charts/c1";
+  fs::create_directories(dir);
+  json good = chart({line({}, {{"notes", {note(1, 1, 1)}}})});
+  make_chart(dir, good);
+  Path.current_chart = dir.string();
+  PlayScene ps;
+  ASSERT_TRUE(ps.open());
+  ASSERT_EQ(ps.lines_list.size(), 1u);
+  BpmList before = Game.bpm_list;
+
+  std::string text = good.dump();
+  json two_numbers = good, zero_den = good, string_list = good, no_key = good, huge = good,
+       bad_bpm = good, bad_note = good;
+  two_numbers["lines_list"][0]["events"][0]["speed"][0]["start_time"] = {1, 2};
+  zero_den["lines_list"][0]["notes"][0]["end_time"] = {1, 1, 0};
+  string_list["lines_list"][0]["events"] = "layers";
+  no_key["lines_list"][0].erase("parent");
+  huge["lines_list"] = json::array();
+  for (int i = 0; i < 100001; ++i) huge["lines_list"].push_back(0);
+  bad_bpm["bpm_list"] = {{{0, 0, 1}, 0}};
+  bad_note["lines_list"][0]["notes"][0].erase("speed");
+  struct Case {
+    std::string file, text, says;
+  } cases[] = {
+      {"chart.json", text.substr(0, text.size() / 2), "not valid JSON"},
+      {"chart.json", "", "not valid JSON"},
+      {"chart.json", "[1, 2]", "chart map"},
+      {"chart.json", two_numbers.dump(), "lines_list[0].events[0].speed[0].start_time"},
+      {"chart.json", zero_den.dump(), "lines_list[0].notes[0].end_time: time has denominator 0"},
+      {"chart.json", string_list.dump(), "lines_list[0].events: expected a list"},
+      {"chart.json", no_key.dump(), "lines_list[0].parent: missing"},
+      {"chart.json", huge.dump(), "lines_list: more than"},
+      {"chart.json", bad_bpm.dump(), "bpm_list[0]"},
+      {"chart.json", bad_note.dump(), "lines_list[0].notes[0].speed: missing"},
+      {"data.json", "{\"chart\": 3}", "data.json: chart: expected a text"},
+      {"data.json", "{nope", "data.json: not valid JSON"},
+      {"data.json", dump_json([] {
+         json d = data_template();
+         d["chart"] = "../../elsewhere.json";
+         return d;
+       }()),
+       "chart: not a file name"},
+      {".editor", "[]", ".editor: expected a map"},
+  };
+  for (auto& c : cases) {
+    make_chart(dir, good);
+    write(dir / c.file, c.text);
+    auto before_files = [&] {
+      std::map<std::string, std::string> m;
+      for (auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        m[e.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      return m;
+    };
+    auto files = before_files();
+    PlayScene other;
+    auto r = other.open();
+    EXPECT_FALSE(r) << c.file << " " << c.says;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.file), std::string::npos) << r.error;
+    EXPECT_EQ(before_files(), files);  // nothing on disk changed
+    EXPECT_EQ(Game.bpm_list, before);
+  }
+  // A missing file is a failure too.
+  make_chart(dir, good);
+  fs::remove(dir / "chart.json");
+  PlayScene missing;
+  auto r = missing.open();
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find("chart.json"), std::string::npos);
+}
