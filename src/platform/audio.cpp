@@ -1,0 +1,621 @@
+#include "platform/audio.h"
+
+#include <SDL.h>
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+
+namespace platform {
+
+namespace {
+
+double steady_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string extension_as_written(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? "" : name.substr(dot + 1);
+}
+
+}  // namespace
+
+std::shared_ptr<SoundData> load_sound(const std::string& path, std::string* error) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) {
+    if (error) *error = "cannot decode sound " + path + ": " + sf_strerror(nullptr);
+    return nullptr;
+  }
+  if (info.channels <= 0 || info.samplerate <= 0) {
+    sf_close(f);
+    if (error) *error = "cannot decode sound " + path + ": no channels or rate";
+    return nullptr;
+  }
+  auto out = std::make_shared<SoundData>();
+  out->rate = info.samplerate;
+  out->path = path;
+  const int ch = info.channels;
+  std::vector<float> buf(4096 * ch);
+  // Decode to the end: an mp3's frame count in the header is only an estimate.
+  for (;;) {
+    sf_count_t n = sf_readf_float(f, buf.data(), 4096);
+    if (n <= 0) break;
+    for (sf_count_t i = 0; i < n; ++i) {
+      float l = buf[i * ch];
+      float r = ch > 1 ? buf[i * ch + 1] : l;
+      out->samples.push_back(std::isfinite(l) ? l : 0.f);
+      out->samples.push_back(std::isfinite(r) ? r : 0.f);
+    }
+  }
+  int err = sf_error(f);
+  sf_close(f);
+  if (err != SF_ERR_NO_ERROR && out->samples.empty()) {
+    if (error) *error = "cannot decode sound " + path + ": " + sf_error_number(err);
+    return nullptr;
+  }
+  return out;
+}
+
+std::shared_ptr<SoundData> get_stream(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+  std::string ext = extension_as_written(path);
+  if (ext != "wav" && ext != "mp3" && ext != "ogg") return nullptr;
+  return load_sound(path, error);
+}
+
+std::shared_ptr<SoundData> make_tone(double freq, double seconds, int rate, float amplitude,
+                                     double fade_seconds) {
+  auto s = std::make_shared<SoundData>();
+  s->rate = rate;
+  size_t n = static_cast<size_t>(std::max(0.0, seconds) * rate);
+  s->samples.resize(n * 2);
+  double fade = std::max(1.0, fade_seconds * rate);
+  for (size_t i = 0; i < n; ++i) {
+    double env = std::min({1.0, i / fade, (n - 1 - i) / fade});
+    float v =
+        static_cast<float>(amplitude * env * std::sin(2 * std::numbers::pi * freq * i / rate));
+    s->samples[2 * i] = s->samples[2 * i + 1] = v;
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Mixer::Mixer(int rate) : rate_(rate > 0 ? rate : 48000), clock_(steady_seconds) {
+  voices_.reserve(kMaxVoices);
+}
+
+Mixer::~Mixer() {
+  if (soxr_) soxr_delete(soxr_);
+}
+
+void Mixer::set_clock(Clock clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = clock ? std::move(clock) : Clock(steady_seconds);
+}
+
+double Mixer::now() const { return clock_(); }
+
+void Mixer::reset_song_state(double seconds) {
+  double sr = song_ ? song_->rate : rate_;
+  size_t total = song_ ? song_->frames() : 0;
+  double frame = std::clamp(seconds * sr, 0.0, static_cast<double>(total));
+  read_cursor_ = static_cast<size_t>(frame);
+  content_pos_ = frame;
+  flushing_ = false;
+  if (soxr_) {
+    soxr_clear(soxr_);
+    soxr_set_io_ratio(soxr_, soxr_ratio_, 0);
+  }
+  last_pos_ = last_end_ = frame / sr;
+  last_mix_time_ = clock_();
+  last_buffer_wall_ = 0;
+  last_advanced_ = false;
+  ++generation_;
+}
+
+void Mixer::set_song(std::shared_ptr<const SoundData> song) {
+  std::lock_guard lock(mutex_);
+  song_ = std::move(song);
+  playing_ = false;
+  reset_song_state(0);
+}
+
+std::shared_ptr<const SoundData> Mixer::song() const {
+  std::lock_guard lock(mutex_);
+  return song_;
+}
+
+double Mixer::song_length() const {
+  std::lock_guard lock(mutex_);
+  return song_ ? song_->length() : 0;
+}
+
+void Mixer::play(double from) {
+  std::lock_guard lock(mutex_);
+  if (!song_) return;
+  playing_ = true;
+  reset_song_state(from);
+}
+
+void Mixer::seek(double seconds) {
+  std::lock_guard lock(mutex_);
+  if (!song_) return;
+  reset_song_state(seconds);
+  if (read_cursor_ < song_->frames()) playing_ = true;  // seeking back into a finished song
+}
+
+void Mixer::stop() {
+  std::lock_guard lock(mutex_);
+  playing_ = false;
+  reset_song_state(0);
+}
+
+bool Mixer::playing() const {
+  std::lock_guard lock(mutex_);
+  return playing_;
+}
+
+void Mixer::set_paused(bool paused) {
+  std::lock_guard lock(mutex_);
+  if (paused_ == paused) return;
+  paused_ = paused;
+  // Resuming: the clock starts from here, not from the mix before the pause.
+  last_mix_time_ = clock_();
+  last_buffer_wall_ = 0;
+  last_advanced_ = false;
+}
+
+bool Mixer::paused() const {
+  std::lock_guard lock(mutex_);
+  return paused_;
+}
+
+void Mixer::set_loop(bool loop) {
+  std::lock_guard lock(mutex_);
+  loop_ = loop;
+}
+
+bool Mixer::loop() const {
+  std::lock_guard lock(mutex_);
+  return loop_;
+}
+
+void Mixer::set_pitch(double pitch) {
+  std::lock_guard lock(mutex_);
+  if (!std::isfinite(pitch)) return;
+  pitch_ = std::clamp(pitch, 0.1, 4.0);
+}
+
+double Mixer::pitch() const {
+  std::lock_guard lock(mutex_);
+  return pitch_;
+}
+
+void Mixer::set_song_volume(float volume) {
+  std::lock_guard lock(mutex_);
+  song_volume_ = std::isfinite(volume) ? std::max(0.f, volume) : 1.f;
+}
+
+void Mixer::set_master_volume(float volume) {
+  std::lock_guard lock(mutex_);
+  master_volume_ = std::isfinite(volume) ? std::max(0.f, volume) : 1.f;
+}
+
+double Mixer::position() const {
+  std::lock_guard lock(mutex_);
+  return last_pos_;
+}
+
+double Mixer::time_since_last_mix() const {
+  std::lock_guard lock(mutex_);
+  return std::clamp(clock_() - last_mix_time_, 0.0, last_buffer_wall_);
+}
+
+double Mixer::smooth_position() const {
+  std::lock_guard lock(mutex_);
+  double p = last_pos_;
+  if (last_advanced_ && playing_ && !paused_) {
+    double since = std::clamp(clock_() - last_mix_time_, 0.0, last_buffer_wall_);
+    p = std::min(last_pos_ + since * pitch_, last_end_);
+  }
+  if (reported_generation_ == generation_ && p < reported_) p = reported_;
+  reported_ = p;
+  reported_generation_ = generation_;
+  return p;
+}
+
+void Mixer::set_on_finished(std::function<void()> call) {
+  std::lock_guard lock(mutex_);
+  on_finished_ = std::move(call);
+}
+
+void Mixer::poll() {
+  int n = finished_pending_.exchange(0);
+  std::function<void()> call;
+  {
+    std::lock_guard lock(mutex_);
+    call = on_finished_;
+  }
+  for (int i = 0; i < n && call; ++i) call();
+}
+
+float Mixer::last_limiter_gain() const {
+  std::lock_guard lock(mutex_);
+  return last_min_gain_;
+}
+
+std::shared_ptr<const SoundData> Mixer::prepare(const std::shared_ptr<const SoundData>& sound) {
+  if (sound->rate == rate_) return sound;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = prepared_.find(sound.get());
+    if (it != prepared_.end()) {
+      if (auto orig = it->second.first.lock(); orig == sound) return it->second.second;
+      prepared_.erase(it);  // the address was reused by another sound
+    }
+  }
+  // Convert outside the lock: the audio thread must not wait for this.
+  auto out = std::make_shared<SoundData>();
+  out->rate = rate_;
+  out->path = sound->path;
+  size_t in_frames = sound->frames();
+  size_t olen = static_cast<size_t>(std::ceil(in_frames * double(rate_) / sound->rate)) + 64;
+  out->samples.resize(olen * 2);
+  size_t odone = 0;
+  soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+  soxr_error_t err = soxr_oneshot(sound->rate, rate_, 2, sound->samples.data(), in_frames, nullptr,
+                                  out->samples.data(), olen, &odone, nullptr, &q, nullptr);
+  if (err) return nullptr;
+  out->samples.resize(odone * 2);
+  std::lock_guard lock(mutex_);
+  std::erase_if(prepared_, [](const auto& kv) { return kv.second.first.expired(); });
+  prepared_[sound.get()] = {sound, out};
+  return out;
+}
+
+uint64_t Mixer::play_sound(const std::shared_ptr<const SoundData>& sound, float volume,
+                           double delay_seconds) {
+  if (!sound || sound->frames() == 0 || sound->rate <= 0) return 0;
+  auto ready = prepare(sound);
+  if (!ready) return 0;
+  std::lock_guard lock(mutex_);
+  if (static_cast<int>(voices_.size()) >= kMaxVoices) voices_.erase(voices_.begin());
+  Voice v;
+  v.id = next_id_++;
+  v.sound = std::move(ready);
+  v.volume = std::isfinite(volume) ? std::max(0.f, volume) : 1.f;
+  v.delay = std::isfinite(delay_seconds) && delay_seconds > 0
+                ? static_cast<int64_t>(std::llround(delay_seconds * rate_))
+                : 0;
+  voices_.push_back(std::move(v));
+  return voices_.back().id;
+}
+
+void Mixer::stop_sound(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(voices_, [id](const Voice& v) { return v.id == id; });
+}
+
+void Mixer::stop_sounds() {
+  std::lock_guard lock(mutex_);
+  voices_.clear();
+}
+
+int Mixer::active_sounds() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(voices_.size());
+}
+
+void Mixer::ensure_resampler(double ratio) {
+  if (!soxr_ || ratio > soxr_max_ratio_) {
+    if (soxr_) soxr_delete(soxr_);
+    soxr_ = nullptr;
+    soxr_max_ratio_ = std::max(2.0, ratio * 2);
+    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
+    soxr_error_t err = nullptr;
+    soxr_ = soxr_create(soxr_max_ratio_, 1, 2, &err, nullptr, &q, nullptr);
+    if (err) {
+      soxr_ = nullptr;
+      return;
+    }
+    soxr_ratio_ = ratio;
+    soxr_set_io_ratio(soxr_, ratio, 0);
+    return;
+  }
+  if (ratio != soxr_ratio_) {
+    soxr_ratio_ = ratio;
+    soxr_set_io_ratio(soxr_, ratio, 0);
+  }
+}
+
+void Mixer::mix_song(float* out, int frames) {
+  const SoundData& s = *song_;
+  const size_t total = s.frames();
+  const double ratio = static_cast<double>(s.rate) / rate_ * pitch_;
+  if (song_buf_.size() < static_cast<size_t>(frames) * 2) song_buf_.resize(frames * 2);
+  float* buf = song_buf_.data();
+  int got = 0;
+
+  if (std::abs(ratio - 1.0) < 1e-9) {
+    // Same rate, no pitch change: copy, which is exact and cheap.
+    if (soxr_) {
+      soxr_delete(soxr_);
+      soxr_ = nullptr;
+    }
+    read_cursor_ = static_cast<size_t>(content_pos_);
+    while (got < frames) {
+      size_t n = std::min<size_t>(frames - got, total - std::min(read_cursor_, total));
+      std::copy_n(s.samples.data() + read_cursor_ * 2, n * 2, buf + got * 2);
+      got += static_cast<int>(n);
+      read_cursor_ += n;
+      if (read_cursor_ >= total) {
+        finished_pending_.fetch_add(1);
+        if (loop_ && total > 0) {
+          read_cursor_ = 0;
+        } else {
+          playing_ = false;
+          break;
+        }
+      }
+    }
+    content_pos_ = static_cast<double>(read_cursor_);
+  } else {
+    ensure_resampler(ratio);
+    if (!soxr_) return;
+    // Feed input only when the resampler's own buffer runs short, and no more than the block
+    // needs: it takes whatever it is offered, and would otherwise hoard the whole song.
+    bool need_input = false;
+    int guard = 0;
+    while (got < frames && guard++ < 256) {
+      size_t idone = 0, odone = 0;
+      size_t left = total - std::min(read_cursor_, total);
+      if (need_input && left == 0 && !flushing_) {
+        if (loop_ && total > 0) {
+          // Feeding the start after the end keeps the resampler's history continuous.
+          finished_pending_.fetch_add(1);
+          read_cursor_ = 0;
+          continue;
+        }
+        flushing_ = true;
+      }
+      if (flushing_) {
+        soxr_process(soxr_, nullptr, 0, nullptr, buf + got * 2, frames - got, &odone);
+        got += static_cast<int>(odone);
+        if (odone == 0) {
+          playing_ = false;
+          finished_pending_.fetch_add(1);
+          break;
+        }
+        continue;
+      }
+      size_t ilen =
+          need_input ? std::min<size_t>(left, static_cast<size_t>((frames - got) * ratio) + 16) : 0;
+      soxr_process(soxr_, s.samples.data() + read_cursor_ * 2, ilen, &idone, buf + got * 2,
+                   frames - got, &odone);
+      read_cursor_ += idone;
+      got += static_cast<int>(odone);
+      need_input = got < frames;
+    }
+    content_pos_ += got * ratio;
+    if (loop_ && total > 0)
+      content_pos_ = std::fmod(content_pos_, static_cast<double>(total));
+    else
+      content_pos_ = std::min(content_pos_, static_cast<double>(total));
+    if (!playing_) content_pos_ = static_cast<double>(total);
+  }
+  const float vol = song_volume_;
+  for (int i = 0; i < got * 2; ++i) out[i] += buf[i] * vol;
+}
+
+void Mixer::mix(float* out, int frames) {
+  if (frames <= 0) return;
+  std::lock_guard lock(mutex_);
+  std::fill(out, out + frames * 2, 0.f);
+  const double now = clock_();
+  const double sr = song_ && song_->rate > 0 ? song_->rate : rate_;
+  const bool advance = song_ && playing_ && !paused_;
+  const double start = content_pos_ / sr;
+  if (advance) mix_song(out, frames);
+  // Looping wraps the position; report the buffer as if it ran on past the end.
+  double end = content_pos_ / sr;
+  if (advance && end < start) end = start + static_cast<double>(frames) / rate_ * pitch_;
+  last_pos_ = start;
+  last_end_ = advance ? end : start;
+  last_mix_time_ = now;
+  last_buffer_wall_ = static_cast<double>(frames) / rate_;
+  last_advanced_ = advance;
+  if (advance && end < start + 1e-12) last_advanced_ = false;  // ended in this buffer
+
+  for (auto& v : voices_) {
+    if (v.delay >= frames) {
+      v.delay -= frames;
+      continue;
+    }
+    int offset = static_cast<int>(v.delay);
+    v.delay = 0;
+    size_t left = v.sound->frames() - v.cursor;
+    size_t n = std::min<size_t>(frames - offset, left);
+    const float* src = v.sound->samples.data() + v.cursor * 2;
+    float* dst = out + offset * 2;
+    const float vol = v.volume;
+    for (size_t i = 0; i < n * 2; ++i) dst[i] += src[i] * vol;
+    v.cursor += n;
+  }
+  std::erase_if(voices_,
+                [](const Voice& v) { return v.delay == 0 && v.cursor >= v.sound->frames(); });
+
+  // Limiter: instant attack so nothing exceeds the ceiling, ~80 ms release.
+  constexpr float kCeiling = 0.98f;
+  const float release = 1.0f - std::exp(-1.0f / (0.08f * rate_));
+  const float master = master_volume_;
+  float gain = limiter_gain_, min_gain = 1.f;
+  for (int i = 0; i < frames; ++i) {
+    float l = out[2 * i] * master, r = out[2 * i + 1] * master;
+    float peak = std::max(std::abs(l), std::abs(r));
+    gain += (1.f - gain) * release;
+    if (peak * gain > kCeiling) gain = kCeiling / peak;
+    min_gain = std::min(min_gain, gain);
+    out[2 * i] = l * gain;
+    out[2 * i + 1] = r * gain;
+  }
+  limiter_gain_ = gain;
+  last_min_gain_ = min_gain;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void AudioOutput::callback(void* self, unsigned char* stream, int len) {
+  auto* out = static_cast<AudioOutput*>(self);
+  out->mixer_->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+}
+
+AudioStatus AudioOutput::start(Mixer& mixer, int period_frames) {
+  stop();
+  mixer_ = &mixer;
+  period_ = std::clamp(period_frames, 64, 8192);
+  status_ = {};
+  std::string why;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    sdl_audio_ = true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = mixer.rate();
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(period_);
+    want.callback = &AudioOutput::callback;
+    want.userdata = this;
+    // No format changes allowed: SDL converts, our mixer always sees its own rate.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ != 0) {
+      SDL_PauseAudioDevice(device_, 0);
+      status_.device = status_.running = true;
+      return status_;
+    }
+    why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_ = false;
+  } else {
+    why = SDL_GetError();
+  }
+  // No device: keep time with a thread so songs still advance, silently.
+  stop_ = false;
+  silent_ = std::thread([this] {
+    std::vector<float> scratch(period_ * 2);
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(period_) / mixer_->rate()));
+    auto next = clock::now();
+    while (!stop_) {
+      mixer_->mix(scratch.data(), period_);
+      next += period;
+      auto now = clock::now();
+      if (next < now - std::chrono::milliseconds(500)) next = now;  // resumed from a stall
+      std::this_thread::sleep_until(next);
+    }
+  });
+  status_.running = true;
+  status_.message = "未找到音频设备，将静音运行（" + why + "）";
+  return status_;
+}
+
+void AudioOutput::stop() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  if (sdl_audio_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_ = false;
+  }
+  if (silent_.joinable()) {
+    stop_ = true;
+    silent_.join();
+  }
+  status_.running = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+WavRenderer::WavRenderer(Mixer& mixer, int frames_per_step)
+    : mixer_(mixer), step_(std::max(1, frames_per_step)) {
+  buf_.resize(step_ * 2);
+  mixer_.set_clock([this] { return time_; });
+}
+
+WavRenderer::~WavRenderer() {
+  if (file_) {
+    sf_close(static_cast<SNDFILE*>(file_));
+    std::remove(tmp_.c_str());
+  }
+  mixer_.set_clock(nullptr);
+}
+
+bool WavRenderer::open(const std::string& path, std::string* error) {
+  if (file_) close();
+  path_ = path;
+  tmp_ = path + ".tmp";
+  SF_INFO info{};
+  info.samplerate = mixer_.rate();
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(tmp_.c_str(), SFM_WRITE, &info);
+  if (!f) {
+    if (error) *error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  file_ = f;
+  written_ = 0;
+  return true;
+}
+
+void WavRenderer::step() {
+  mixer_.mix(buf_.data(), step_);
+  if (file_) sf_writef_float(static_cast<SNDFILE*>(file_), buf_.data(), step_);
+  written_ += step_;
+  time_ += static_cast<double>(step_) / mixer_.rate();
+}
+
+bool WavRenderer::close(std::string* error) {
+  if (!file_) return true;
+  auto* f = static_cast<SNDFILE*>(file_);
+  file_ = nullptr;
+  bool ok = sf_error(f) == SF_ERR_NO_ERROR;
+  sf_write_sync(f);
+  if (sf_close(f) != 0) ok = false;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(tmp_, path_, ec);
+  if (!ok || ec) {
+    std::remove(tmp_.c_str());
+    if (error) *error = "cannot write " + path_;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const AudioStatus& Audio::start(int period_frames) {
+  if (!started_) {
+    started_ = true;
+    output_.start(mixer_, period_frames);
+  }
+  return output_.status();
+}
+
+Audio& audio() {
+  static Audio a;
+  return a;
+}
+
+}  // namespace platform

@@ -1,0 +1,352 @@
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using platform::Mixer;
+using platform::SoundData;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() /
+           ("orvalith_audio_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+// Writes a mono tone with libsndfile in the given container; false if this build can't.
+bool write_tone(const std::string& path, int format, int rate, double freq, double seconds) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  std::vector<float> s(static_cast<size_t>(rate * seconds));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(2 * M_PI * freq * i / rate);
+  sf_writef_float(f, s.data(), s.size());
+  sf_close(f);
+  return true;
+}
+
+// Frequency from upward zero crossings of the left channel.
+double frequency(const std::vector<float>& stereo, int rate, size_t skip = 2000) {
+  int crossings = 0;
+  size_t first = 0, last = 0;
+  for (size_t i = skip + 1; i < stereo.size() / 2; ++i) {
+    if (stereo[2 * (i - 1)] < 0 && stereo[2 * i] >= 0) {
+      if (!crossings) first = i;
+      last = i;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (crossings - 1) * double(rate) / (last - first) : 0;
+}
+
+std::vector<float> run(Mixer& m, int frames, int period = 512) {
+  std::vector<float> out(frames * 2);
+  for (int done = 0; done < frames; done += period)
+    m.mix(out.data() + done * 2, std::min(period, frames - done));
+  return out;
+}
+
+float peak(const std::vector<float>& v) {
+  float p = 0;
+  for (float x : v) p = std::max(p, std::abs(x));
+  return p;
+}
+
+}  // namespace
+
+TEST(GetStream, LoadsOnlyExistingFilesWithExactExtensions) {
+  TempDir dir;
+  ASSERT_TRUE(write_tone(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 440, 0.5));
+  fs::copy_file(dir / "a.wav", dir / "a.WAV");
+  fs::copy_file(dir / "a.wav", dir / "a.flac");
+  fs::copy_file(dir / "a.wav", dir / "noext");
+  fs::create_directories(dir / "folder.wav");
+  std::ofstream(dir / "broken.wav") << "not a sound at all";
+
+  std::string err;
+  auto ok = platform::get_stream(dir / "a.wav", &err);
+  ASSERT_TRUE(ok) << err;
+  EXPECT_EQ(ok->rate, 44100);
+  EXPECT_EQ(ok->frames(), 22050u);
+  for (const char* none : {"missing.wav", "a.WAV", "a.flac", "noext", "folder.wav"})
+    EXPECT_EQ(platform::get_stream(dir / none), nullptr) << none;
+  err.clear();
+  EXPECT_EQ(platform::get_stream(dir / "broken.wav", &err), nullptr);
+  EXPECT_NE(err.find("broken.wav"), std::string::npos);
+}
+
+TEST(GetStream, DecodesOggAndMp3ToTheirTrueLength) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int format;
+  } cases[] = {
+      {"t.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"t.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+  };
+  for (const auto& c : cases) {
+    if (!write_tone(dir / c.name, c.format, 48000, 1000, 1.0)) {
+      ADD_FAILURE() << "this libsndfile cannot write " << c.name;
+      continue;
+    }
+    std::string err;
+    auto s = platform::get_stream(dir / c.name, &err);
+    ASSERT_TRUE(s) << c.name << ": " << err;
+    EXPECT_NEAR(s->length(), 1.0, 0.06) << c.name;  // encoders pad a little
+    EXPECT_NEAR(frequency(s->samples, s->rate), 1000, 5) << c.name;
+  }
+}
+
+TEST(Mixer, PlaysSeeksPausesAndTellsTheEnd) {
+  Mixer m(48000);
+  auto song = platform::make_tone(1000, 1.0, 48000, 0.5, 0);
+  m.set_song(song);
+  int ended = 0;
+  m.set_on_finished([&] { ++ended; });
+  auto silent = run(m, 512);
+  EXPECT_EQ(peak(silent), 0.f);  // loaded, not started
+  m.play();
+  auto out = run(m, 4800);
+  EXPECT_NEAR(m.position(), 4608 / 48000.0, 1e-9);  // start of the last buffer (4608..4800)
+  // Same rate, pitch 1: the song comes out sample for sample.
+  for (int i : {0, 100, 4799}) EXPECT_FLOAT_EQ(out[2 * i], song->samples[2 * i]);
+
+  m.seek(0.5);
+  EXPECT_DOUBLE_EQ(m.position(), 0.5);
+  out = run(m, 48);
+  EXPECT_FLOAT_EQ(out[0], song->samples[2 * 24000]);
+
+  m.set_paused(true);
+  double held = m.position();
+  out = run(m, 4800);
+  EXPECT_EQ(peak(out), 0.f);
+  EXPECT_NEAR(m.position(), held + 48 / 48000.0, 1e-9);
+  m.set_paused(false);
+
+  run(m, 48000);  // past the end
+  EXPECT_FALSE(m.playing());
+  EXPECT_EQ(ended, 0);  // delivered on poll, on the caller's thread
+  m.poll();
+  EXPECT_EQ(ended, 1);
+  m.poll();
+  EXPECT_EQ(ended, 1);
+  m.seek(0.9);  // back into a finished song plays again
+  EXPECT_TRUE(m.playing());
+}
+
+TEST(Mixer, LoopsWithoutAGap) {
+  Mixer m(48000);
+  auto song = platform::make_tone(500, 0.1, 48000, 0.5, 0);  // 4800 frames
+  m.set_song(song);
+  m.set_loop(true);
+  m.play();
+  auto out = run(m, 12000, 1000);
+  EXPECT_TRUE(m.playing());
+  EXPECT_FLOAT_EQ(out[2 * 4800], song->samples[0]);
+  EXPECT_FLOAT_EQ(out[2 * 9700], song->samples[2 * 100]);
+  EXPECT_NEAR(m.position(), (11000 % 4800) / 48000.0, 1e-9);
+  int ended = 0;
+  m.set_on_finished([&] { ++ended; });
+  m.poll();
+  EXPECT_EQ(ended, 2);
+}
+
+TEST(Mixer, PitchChangesSpeedAndPitchTogether) {
+  struct Case {
+    int song_rate;
+    double pitch;
+  } cases[] = {{48000, 1.25}, {44100, 1.0}, {44100, 0.8}, {22050, 2.0}};
+  for (const auto& c : cases) {
+    Mixer m(48000);
+    m.set_song(platform::make_tone(1000, 3.0, c.song_rate, 0.5, 0));
+    m.set_pitch(c.pitch);
+    m.play();
+    auto out = run(m, 48000 + 512);  // the last buffer starts at output frame 48128
+    EXPECT_NEAR(m.position(), 48128 / 48000.0 * c.pitch, 0.002) << c.song_rate << " " << c.pitch;
+    EXPECT_NEAR(frequency(out, 48000), 1000 * c.pitch, 3) << c.song_rate << " " << c.pitch;
+    EXPECT_LT(peak(out), 0.52f);
+  }
+  // Through the resampler the song still ends when its content runs out: 2 s at 1.25 -> 1.6 s.
+  Mixer e(48000);
+  e.set_song(platform::make_tone(1000, 2.0, 44100, 0.5, 0));
+  e.set_pitch(1.25);
+  e.play();
+  int periods = 0;
+  std::vector<float> buf(1024);
+  while (e.playing() && periods < 1000) {
+    e.mix(buf.data(), 512);
+    ++periods;
+  }
+  EXPECT_NEAR(periods * 512 / 48000.0, 1.6, 0.02);
+  EXPECT_NEAR(e.position(), 2.0, 0.02);
+
+  Mixer m;
+  m.set_pitch(100);
+  EXPECT_EQ(m.pitch(), 4);
+  m.set_pitch(std::nan(""));
+  EXPECT_EQ(m.pitch(), 4);
+}
+
+TEST(Mixer, SmoothPositionIsCappedAndNeverRunsBackwards) {
+  Mixer m(48000);
+  double now = 100;
+  m.set_clock([&] { return now; });
+  m.set_song(platform::make_tone(200, 10, 48000));
+  m.set_pitch(1.25);
+  m.play(1.0);
+  EXPECT_DOUBLE_EQ(m.smooth_position(), 1.0);
+  std::vector<float> buf(1024);
+  const double period = 512 / 48000.0;
+  // Callbacks early (fast device clock) and late (slow) against the reader's wall time.
+  double last = 0;
+  for (int i = 0; i < 50; ++i) {
+    m.mix(buf.data(), 512);
+    const double mixed_at = now;
+    double base = m.position();
+    double jitter = (i % 3 == 0) ? 0.3 : (i % 3 == 1 ? 1.7 : 1.0);
+    for (double t = 0; t <= period * jitter; t += period / 7) {
+      now += period / 7;
+      double p = m.smooth_position();
+      EXPECT_GE(p, last - 1e-12) << i;
+      EXPECT_LE(p, base + period * 1.25 + 1e-9) << i;  // never past what was mixed
+      EXPECT_NEAR(m.time_since_last_mix(), std::min(now - mixed_at, period), 1e-12);
+      last = p;
+    }
+  }
+  m.seek(0.5);  // a seek may go back
+  EXPECT_DOUBLE_EQ(m.smooth_position(), 0.5);
+  m.set_paused(true);
+  m.mix(buf.data(), 512);
+  now += 1;
+  EXPECT_DOUBLE_EQ(m.smooth_position(), 0.5);
+}
+
+TEST(Mixer, OneShotsOverlapThroughTheLimiter) {
+  Mixer m(48000);
+  auto hit = platform::make_tone(880, 0.2, 48000, 0.9);
+  for (int i = 0; i < 32; ++i) m.play_sound(hit, 1.0f, i * 0.001);
+  EXPECT_EQ(m.active_sounds(), 32);
+  auto out = run(m, 48000 / 4);
+  EXPECT_LE(peak(out), 0.98f + 1e-6);
+  EXPECT_GT(peak(out), 0.9f);
+  EXPECT_LT(m.last_limiter_gain(), 1.0f);
+  EXPECT_EQ(m.active_sounds(), 0);  // finished voices are dropped
+
+  // A lone quiet hit passes untouched, starting exactly at its delay, scaled by its volume.
+  Mixer q(48000);
+  auto soft = platform::make_tone(440, 0.05, 48000, 0.4, 0);
+  q.play_sound(soft, 0.5f, 1000 / 48000.0);
+  auto o = run(q, 4000);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(o[2 * i], 0.f) << i;
+  for (int i : {1001, 1500, 2000}) EXPECT_FLOAT_EQ(o[2 * i], 0.5f * soft->samples[2 * (i - 1000)]);
+
+  // A sound at another rate is converted once; its length in time is kept.
+  Mixer r(48000);
+  auto low = platform::make_tone(440, 0.5, 22050, 0.4);
+  r.play_sound(low);
+  auto ro = run(r, 48000);
+  size_t last_nonzero = 0;
+  for (size_t i = 0; i < ro.size() / 2; ++i)
+    if (std::abs(ro[2 * i]) > 1e-4) last_nonzero = i;
+  EXPECT_NEAR(last_nonzero / 48000.0, 0.5, 0.01);
+  EXPECT_EQ(r.play_sound(nullptr), 0u);
+}
+
+TEST(Mixer, VoiceCountIsBounded) {
+  Mixer m(48000);
+  auto hit = platform::make_tone(880, 1.0, 48000, 0.1);
+  for (int i = 0; i < Mixer::kMaxVoices + 20; ++i) m.play_sound(hit);
+  EXPECT_EQ(m.active_sounds(), Mixer::kMaxVoices);
+  m.stop_sounds();
+  EXPECT_EQ(m.active_sounds(), 0);
+}
+
+TEST(WavRenderer, HitsStartOnTheStepAfterTheFrameThatPlaysThem) {
+  TempDir dir;
+  Mixer m(48000);
+  m.set_song(platform::make_tone(100, 5, 48000, 0.0f));  // a silent song as the clock
+  m.play();
+  platform::WavRenderer wav(m, 512);
+  ASSERT_TRUE(wav.open(dir / "out.wav"));
+  auto hit = platform::make_tone(2000, 0.02, 48000, 0.5, 0);
+  std::vector<double> note_times{0.1, 0.25, 0.2501, 1.0};
+  std::vector<int64_t> expected;
+  size_t next = 0;
+  for (int step = 0; step < 150; ++step) {
+    wav.step();
+    // The frame between steps: it sees the whole buffer as played out.
+    double t = m.position() + m.time_since_last_mix() * m.pitch();
+    EXPECT_NEAR(m.time_since_last_mix(), 512 / 48000.0, 1e-12);
+    while (next < note_times.size() && note_times[next] <= t) {
+      m.play_sound(hit);
+      expected.push_back(wav.frames_written());
+      EXPECT_LE(wav.frames_written() - note_times[next] * 48000, 512.0);
+      EXPECT_GE(wav.frames_written() - note_times[next] * 48000, 0.0);
+      ++next;
+    }
+  }
+  ASSERT_TRUE(wav.close());
+  EXPECT_FALSE(fs::exists(dir / "out.wav.tmp"));
+
+  auto back = platform::load_sound(dir / "out.wav");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->frames(), 150u * 512);
+  // Onsets where the hits were put (the two close notes share one onset).
+  std::vector<int64_t> onsets;
+  for (size_t i = 1; i < back->frames(); ++i)
+    if (std::abs(back->samples[2 * i]) > 0.01 && (onsets.empty() || i - onsets.back() > 2000) &&
+        std::abs(back->samples[2 * (i - 1)]) <= 0.01)
+      onsets.push_back(static_cast<int64_t>(i));
+  ASSERT_EQ(onsets.size(), 3u);
+  EXPECT_NEAR(onsets[0], expected[0], 2);
+  EXPECT_NEAR(onsets[1], expected[1], 2);
+  EXPECT_NEAR(onsets[2], expected[3], 2);
+
+  platform::WavRenderer bad(m, 512);
+  std::string err;
+  EXPECT_FALSE(bad.open(dir / "no/such/dir.wav", &err));
+  EXPECT_FALSE(err.empty());
+}
+
+TEST(AudioOutput, ClocksTheMixerWithADeviceOrSilently) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    std::string old = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    Mixer m(48000);
+    m.set_song(platform::make_tone(300, 30, 48000, 0.1));
+    m.play();
+    platform::AudioOutput out;
+    auto st = out.start(m, 512);
+    EXPECT_TRUE(st.running) << driver;
+    if (std::string(driver) == "dummy") {
+      EXPECT_TRUE(st.device);
+      EXPECT_TRUE(st.message.empty());
+    } else {
+      EXPECT_FALSE(st.device);
+      EXPECT_FALSE(st.message.empty());
+    }
+    // The song advances either way (poll, no timing asserted).
+    for (int i = 0; i < 400 && m.position() <= 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(m.position(), 0) << driver;
+    out.stop();
+    setenv("SDL_AUDIODRIVER", old.c_str(), 1);
+  }
+}
