@@ -13,18 +13,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Made once per process, removed at exit (kept alive on purpose: static destructors run first).
 const fs::path& base() {
-  static const fs::path p = [] {
+  static const fs::path* p = [] {
     char tmpl[] = "/tmp/orvalith-fuzz-XXXXXX";
     char* d = mkdtemp(tmpl);
     if (!d) std::abort();
+    auto* path = new fs::path(d);
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(base(), ec);
     });
-    return fs::path(d);
+    return path;
   }();
-  return p;
+  return *p;
 }
 
 }  // namespace
