@@ -101,3 +101,22 @@ bool build_skin_template(const std::string& skin_dir, const std::string& zip_pat
 bool export_ex(const Env& env, const MessageSink& message);
 
 }  // namespace packages
+
+// The app's entry points, on the global services: Path for the places and the current chart,
+// DebugLayer for the messages. The screens call these; the GUI parts schedule repair_folder one
+// per frame themselves when they want each message to show as it comes.
+namespace packages {
+
+MessageSink debug_layer_sink();
+// Path.export_chart(enter_path, format) on Path.current_chart.
+ExportResult export_current_chart(const std::string& enter_path, int format);
+// Path.get_info_txt(info).
+std::string get_info_txt(const core::InfoList& info);
+std::vector<ImportResult> import_chart_files(const std::vector<std::string>& files,
+                                             const Progress& progress = {});
+std::size_t fix_all(const Progress& progress = {});
+std::vector<SkinImportResult> import_skin_files(const std::vector<std::string>& files,
+                                                const Progress& progress = {});
+bool export_skin_template();
+
+}  // namespace packages
