@@ -34,9 +34,10 @@ void text_colored(std::uint32_t c, const std::string& text) {
   ImGui::PopStyleColor();
 }
 
-bool input_text(const char* label, std::string* text, const char* hint, float width) {
+bool input_text(const char* label, std::string* text, const char* hint, float width,
+                ImGuiInputTextFlags flags) {
   ImGui::SetNextItemWidth(width);
-  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+  flags |= ImGuiInputTextFlags_CallbackResize;
   if (hint)
     return ImGui::InputTextWithHint(label, hint, text->data(), text->capacity() + 1, flags,
                                     resize_callback, text);

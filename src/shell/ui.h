@@ -59,7 +59,8 @@ void text_colored(std::uint32_t rgb, const std::string& text);
 // Applies the shell's dark theme with touch-sized paddings.
 void apply_style();
 // Single-line text field on a std::string; true when the text changed.
-bool input_text(const char* label, std::string* text, const char* hint = nullptr, float width = -1);
+bool input_text(const char* label, std::string* text, const char* hint = nullptr, float width = -1,
+                ImGuiInputTextFlags flags = 0);
 
 ImU32 rgb(std::uint32_t rgb, float alpha = 1.f);
 

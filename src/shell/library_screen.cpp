@@ -1,0 +1,499 @@
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "shell/shell_app.h"
+#include "shell/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace shell {
+
+namespace {
+
+const char* kPageNames[LibraryScreen::kPageCount] = {"谱面库", "新建谱面", "设置", "关于"};
+
+bool song_extension_ok(const std::string& path) {
+  // The song loader compares extensions exactly, so "MP3" is refused as it is when playing.
+  auto dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  std::error_code ec;
+  return (ext == "wav" || ext == "mp3" || ext == "ogg") && fs::is_regular_file(path, ec);
+}
+
+std::string sort_caption(const std::string& sort) {
+  std::string s = sort;
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+std::string value_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+}  // namespace
+
+LibraryScreen::LibraryScreen(ShellApp* app)
+    : app_(app), bars_(std::make_shared<std::vector<ChartBar>>()), export_popup_(app) {
+  song_button.default_text = "歌曲文件（mp3 / ogg / wav）";
+  picture_button.default_text = "曲绘文件（png / jpg / webp / bmp）";
+  song_button.text_changed = [this](const std::string& t) { song_changed(t); };
+  picture_button.text_changed = [this](const std::string& t) { bg_changed(t); };
+}
+
+LibraryScreen::~LibraryScreen() { leave(); }
+
+void LibraryScreen::leave() {
+  if (worker_.joinable()) {
+    worker_.request_stop();
+    worker_.join();
+  }
+  if (services().song.available() && song_loaded_ && services().song.stop) services().song.stop();
+  song_loaded_ = false;
+}
+
+std::string LibraryScreen::folder_of(std::size_t i) const {
+  return Path.charts_dir() + (*bars_)[i].entry.file;
+}
+
+void LibraryScreen::build() {
+  leave();
+  auto list = load_charts(Path.charts_dir());
+  bars_ = std::make_shared<std::vector<ChartBar>>();
+  bars_->reserve(list.size());
+  for (auto& e : list) bars_->push_back(ChartBar{std::move(e), {}, 0});
+  pages = PageStrip(kPageCount);
+  form = NewChartForm{};
+  song_button.text.clear();
+  picture_button.text.clear();
+  picture_preview_ = {};
+  app_->popups().attach(&export_popup_);
+  start_worker();
+  DebugLayer.add_text(kRepairHint, "warn");
+  DebugLayer.add_text(kRepairHint, "");
+  DebugLayer.add_text(kRepairHint, "error");
+}
+
+void LibraryScreen::start_worker() {
+  worker_done_ = std::make_shared<bool>(true);
+  if (!services().decode_image || !services().make_texture || bars_->empty()) return;
+  std::vector<std::string> files;
+  for (const auto& b : *bars_)
+    files.push_back(Path.charts_dir() + b.entry.file + "/" + b.entry.illustration);
+  std::weak_ptr<std::vector<ChartBar>> target = bars_;
+  *worker_done_ = false;
+  std::weak_ptr<bool> done = worker_done_;
+  auto decode = services().decode_image;
+  ShellApp* app = app_;
+  worker_ =
+      std::jthread([files = std::move(files), target, decode, app, done](std::stop_token stop) {
+        for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
+          auto decoded = decode(files[i]);
+          if (!decoded) continue;  // a broken picture leaves the bar empty
+          app->post([target, i, decoded] {
+            auto bars = target.lock();
+            if (!bars || i >= bars->size()) return;  // the list was rebuilt meanwhile
+            (*bars)[i].picture = services().make_texture(decoded);
+            (*bars)[i].fade = 0;
+          });
+        }
+        app->post([done] {
+          if (auto d = done.lock()) *d = true;
+        });
+      });
+}
+
+void LibraryScreen::press_page(int page) {
+  bool left_settings = false;
+  if (!pages.press(page, &left_settings)) return;
+  if (left_settings && !Option.save_file() && !Option.file_path().empty())
+    DebugLayer.add_text("无法保存设置文件: " + Option.file_path(), "error");
+}
+
+void LibraryScreen::play(std::size_t i) {
+  if (i >= bars_->size()) return;
+  Path.current_chart = folder_of(i);
+  if (!fs::is_directory(Path.current_chart)) {
+    DebugLayer.add_text("找不到谱面文件夹: " + Path.current_chart, "error");
+    build();
+    return;
+  }
+  if (services().play_chart) services().play_chart(Path.current_chart);
+}
+
+void LibraryScreen::ask_delete(std::size_t i) {
+  if (i >= bars_->size()) return;
+  Path.current_chart = folder_of(i);
+  PopUp* p = app_->popups().make_pop_up("tip", "删除谱面", "确定", "取消");
+  static_cast<TipPopUp*>(p)->body_text = "确定要删除谱面？";
+  std::string folder = Path.current_chart;
+  p->ok_button.push_back([this, folder] {
+    auto r = delete_chart(folder);
+    if (!r.ok) DebugLayer.add_text(r.message, r.type);
+    app_->post([this] { build(); });
+  });
+}
+
+void LibraryScreen::copy(std::size_t i) {
+  if (i >= bars_->size()) return;
+  Path.current_chart = folder_of(i);
+  auto r = copy_chart(Path.current_chart);
+  if (!r.ok) DebugLayer.add_text(r.message, r.type);
+  build();
+}
+
+void LibraryScreen::open_export(std::size_t i) {
+  if (i >= bars_->size()) return;
+  Path.current_chart = folder_of(i);
+  export_popup_.chart_folder = Path.current_chart;
+  export_popup_.open();
+}
+
+void LibraryScreen::import() {
+  app_->choose(FileChooser::Mode::Files, "选择谱面文件", [this](std::vector<std::string> files) {
+    if (!files.empty() && services().import_packages) services().import_packages(files);
+    build();
+  });
+}
+
+void LibraryScreen::repair() {
+  if (services().repair) services().repair();
+  build();
+}
+
+// [SECTION] New chart
+
+void LibraryScreen::song_changed(const std::string& text) {
+  form.song_path = text;
+  SongPlayer& song = services().song;
+  if (song.available() && song_loaded_ && song.stop) song.stop();
+  song_loaded_ = false;
+  if (song.available() && song_extension_ok(text) && song.load(text)) {
+    song_loaded_ = true;
+    song_paused_ = false;
+    slider_ = 0;
+    if (song.play_from_start) song.play_from_start();
+  }
+}
+
+void LibraryScreen::bg_changed(const std::string& text) {
+  form.illustration_path = text;
+  picture_preview_ = {};
+  std::error_code ec;
+  if (!fs::is_regular_file(text, ec) || !services().decode_image || !services().make_texture)
+    return;
+  if (auto decoded = services().decode_image(text))
+    picture_preview_ = services().make_texture(decoded);
+}
+
+void LibraryScreen::create() {
+  form.song_path = song_button.text;
+  form.illustration_path = picture_button.text;
+  auto r = create_chart(form, Path.charts_dir());
+  DebugLayer.add_text(r.message, r.type);
+  if (r.ok) app_->post([this] { build(); });
+}
+
+// [SECTION] Drawing
+
+void LibraryScreen::gui(double dt) {
+  pages.advance(dt);
+  for (auto& b : *bars_)
+    if (b.picture) b.fade += dt;
+  SongPlayer& song = services().song;
+  if (song_loaded_ && song.ended && song.ended() && song.play_from_start) song.play_from_start();
+
+  ImGuiIO& io = ImGui::GetIO();
+  const float s = ui::scale();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::Begin("##library", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  // The top strip.
+  float tab_w = std::min(240 * s, (ImGui::GetContentRegionAvail().x -
+                                   ImGui::GetStyle().ItemSpacing.x * (kPageCount - 1)) /
+                                      static_cast<float>(kPageCount));
+  for (int p = 0; p < kPageCount; ++p) {
+    if (p) ImGui::SameLine();
+    bool on = pages.current() == p;
+    ui::StyleColor col(ImGuiCol_Button,
+                       on ? IM_COL32(250, 234, 182, 230) : IM_COL32(56, 64, 86, 255));
+    col.push(ImGuiCol_Text, on ? IM_COL32(20, 20, 30, 255) : IM_COL32(255, 255, 255, 255));
+    if (ui::button(kPageNames[p], tab_w)) press_page(p);
+  }
+  ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImVec2 size = ImGui::GetContentRegionAvail();
+  for (int p = 0; p < kPageCount; ++p) {
+    auto place = pages.placement(p);
+    if (place.visible) draw_page(p, place.x * s, place.opacity, origin, size);
+  }
+  ImGui::End();
+}
+
+void LibraryScreen::draw_page(int page, float x, float alpha, const ImVec2& origin,
+                              const ImVec2& size) {
+  ImGui::SetCursorScreenPos(ImVec2(origin.x + x, origin.y));
+  ui::Alpha a(std::max(alpha, 0.0f));
+  ui::Id id(page);
+  ImGui::BeginChild("page", size, false, page == kCharts ? ImGuiWindowFlags_NoScrollbar : 0);
+  switch (page) {
+    case kCharts:
+      draw_charts();
+      break;
+    case kNewChart:
+      draw_new_chart();
+      break;
+    case kSettings:
+      draw_settings();
+      break;
+    case kAbout:
+      draw_about();
+      break;
+  }
+  ImGui::EndChild();
+}
+
+void LibraryScreen::draw_charts() {
+  const float s = ui::scale();
+  const float bar_h = 220 * s, pic_w = bar_h * 16.f / 9.f;
+  float footer = ui::button_height() + ImGui::GetStyle().ItemSpacing.y;
+  ImGui::BeginChild("list", ImVec2(0, -footer), false);
+  if (bars_->empty()) {
+    ImGui::TextWrapped("还没有谱面。到“新建谱面”页面创建一个，或用右下角的导入按钮导入谱面包。");
+  }
+  ImGuiListClipper clip;
+  clip.Begin(static_cast<int>(bars_->size()), bar_h + ImGui::GetStyle().ItemSpacing.y);
+  std::size_t act_play = SIZE_MAX, act_edit = SIZE_MAX, act_export = SIZE_MAX,
+              act_delete = SIZE_MAX, act_copy = SIZE_MAX;
+  while (clip.Step()) {
+    for (int i = clip.DisplayStart; i < clip.DisplayEnd; ++i) {
+      auto& bar = (*bars_)[static_cast<std::size_t>(i)];
+      ui::Id id(i);
+      ImGui::BeginChild("bar", ImVec2(0, bar_h), true, ImGuiWindowFlags_NoScrollbar);
+      ImVec2 p0 = ImGui::GetCursorScreenPos();
+      ImDrawList* dl = ImGui::GetWindowDrawList();
+      float ph = bar_h - 2 * ImGui::GetStyle().WindowPadding.y;
+      float pw = std::min(pic_w, ph * 16.f / 9.f);
+      dl->AddRectFilled(p0, ImVec2(p0.x + pw, p0.y + ph), IM_COL32(30, 34, 46, 255), 6 * s);
+      if (bar.picture) {
+        float fade = static_cast<float>(std::clamp(bar.fade / 0.5, 0.0, 1.0));
+        // Cover the box keeping the aspect ratio.
+        float tw = static_cast<float>(bar.picture.width),
+              th = static_cast<float>(bar.picture.height);
+        float box = pw / ph, pic = tw > 0 && th > 0 ? tw / th : box;
+        ImVec2 uv0(0, 0), uv1(1, 1);
+        if (pic > box) {
+          float cut = (1 - box / pic) / 2;
+          uv0.x = cut, uv1.x = 1 - cut;
+        } else {
+          float cut = (1 - pic / box) / 2;
+          uv0.y = cut, uv1.y = 1 - cut;
+        }
+        dl->AddImageRounded(bar.picture.id, p0, ImVec2(p0.x + pw, p0.y + ph), uv0, uv1,
+                            IM_COL32(255, 255, 255, static_cast<int>(fade * 255)), 6 * s);
+      }
+      ImGui::SetCursorScreenPos(ImVec2(p0.x + pw + 18 * s, p0.y));
+      ImGui::BeginGroup();
+      ImGui::SetWindowFontScale(1.25f);
+      ImGui::TextUnformatted(bar.entry.name.c_str());
+      ImGui::SetWindowFontScale(1.f);
+      ImGui::TextDisabled("%s", bar.entry.artist_text.c_str());
+      ImGui::TextDisabled("%s", bar.entry.charter_text.c_str());
+      ImGui::TextDisabled("%s", bar.entry.illustrator_text.c_str());
+      ImGui::EndGroup();
+      float bw = 130 * s;
+      int buttons = 3 + (services().edit_chart ? 1 : 0);
+      float row_w = buttons * bw + (buttons - 1) * ImGui::GetStyle().ItemSpacing.x;
+      ImGui::SetCursorScreenPos(ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - row_w -
+                                           ImGui::GetStyle().WindowPadding.x,
+                                       p0.y + ph - ui::button_height()));
+      if (ui::button("播放", bw)) act_play = static_cast<std::size_t>(i);
+      if (services().edit_chart) {
+        ImGui::SameLine();
+        if (ui::button("编辑", bw)) act_edit = static_cast<std::size_t>(i);
+      }
+      ImGui::SameLine();
+      if (ui::button("导出", bw)) act_export = static_cast<std::size_t>(i);
+      ImGui::SameLine();
+      if (ui::button("更多", bw)) ImGui::OpenPopup("more");
+      if (ImGui::BeginPopup("more")) {
+        if (ImGui::Selectable("删除", false, 0, ImVec2(220 * s, ui::button_height())))
+          act_delete = static_cast<std::size_t>(i);
+        if (ImGui::Selectable("复制", false, 0, ImVec2(220 * s, ui::button_height())))
+          act_copy = static_cast<std::size_t>(i);
+        ImGui::EndPopup();
+      }
+      ImGui::EndChild();
+    }
+  }
+  ImGui::EndChild();
+  // Import and repair stand at the bottom right.
+  float bw = 180 * s;
+  ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 2 * bw -
+                       ImGui::GetStyle().ItemSpacing.x);
+  if (ui::button("导入", bw)) import();
+  ImGui::SameLine();
+  if (ui::button("修复", bw)) repair();
+  // Actions after drawing: they may rebuild the list under the loop.
+  if (act_play != SIZE_MAX) play(act_play);
+  if (act_edit != SIZE_MAX && act_edit < bars_->size()) {
+    Path.current_chart = folder_of(act_edit);
+    services().edit_chart(Path.current_chart);
+  }
+  if (act_export != SIZE_MAX) open_export(act_export);
+  if (act_delete != SIZE_MAX) ask_delete(act_delete);
+  if (act_copy != SIZE_MAX) copy(act_copy);
+}
+
+void LibraryScreen::draw_new_chart() {
+  const float s = ui::scale();
+  float w = std::min(ImGui::GetContentRegionAvail().x, 1100 * s);
+  ImGui::TextUnformatted("名称");
+  ui::input_text("##name", &form.name, "谱面名称", w);
+  ImGui::TextUnformatted("ID（谱面文件夹名）");
+  ui::input_text("##id", &form.id, "例如 my_chart", w);
+  ImGui::TextUnformatted("歌曲");
+  song_button.draw(*app_, "song", w);
+  SongPlayer& song = services().song;
+  if (song_loaded_) {
+    bool was_paused = song_paused_;
+    if (ui::button(song_paused_ ? "继续" : "暂停", 160 * s)) {
+      song_paused_ = !song_paused_;
+      if (song.set_paused) song.set_paused(song_paused_);
+    }
+    (void)was_paused;
+    ImGui::SameLine();
+    double len = song.length ? song.length() : 0;
+    if (!slider_dragging_ && len > 0 && song.position)
+      slider_ = static_cast<float>(std::clamp(song.position() / len, 0.0, 1.0));
+    ImGui::SetNextItemWidth(w - 160 * s - ImGui::GetStyle().ItemSpacing.x);
+    ImGui::SliderFloat("##progress", &slider_, 0.f, 1.f, "");
+    if (ImGui::IsItemActivated()) {
+      slider_dragging_ = true;
+      if (song.set_paused) song.set_paused(true);
+    }
+    if (ImGui::IsItemDeactivated()) {
+      slider_dragging_ = false;
+      if (song.seek) song.seek(len * slider_);
+      if (song.set_paused) song.set_paused(false);
+      song_paused_ = false;
+    }
+  } else {
+    ImGui::TextDisabled("无音频预览");
+  }
+  ImGui::TextUnformatted("曲绘");
+  picture_button.draw(*app_, "picture", w);
+  if (picture_preview_) {
+    float ph = 300 * s;
+    float pw = picture_preview_.height > 0
+                   ? ph * picture_preview_.width / static_cast<float>(picture_preview_.height)
+                   : ph;
+    if (pw > w) {
+      ph *= w / pw;
+      pw = w;
+    }
+    ImGui::Image(picture_preview_.id, ImVec2(pw, ph));
+  } else {
+    ImGui::TextDisabled("无图片预览");
+  }
+  ImGui::Dummy(ImVec2(0, 8 * s));
+  if (ui::button("创建谱面", 300 * s)) create();
+  ImGui::Dummy(ImVec2(0, 8 * s));
+  ImGui::TextDisabled("谱面会保存在：");
+  ImGui::SameLine();
+  std::string dir = Path.charts_dir();
+  // A link handed to the desktop: the data folder in the file manager.
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(120, 180, 255, 255));
+  ImGui::TextUnformatted(dir.c_str());
+  ImGui::PopStyleColor();
+  if (ImGui::IsItemClicked() && services().open_link) {
+    Path.check_dir("charts/");
+    if (!services().open_link("file://" + dir)) DebugLayer.add_text("无法打开链接: " + dir, "warn");
+  }
+}
+
+void LibraryScreen::draw_settings() {
+  const float s = ui::scale();
+  const auto& sorts = core::OptionService::options();
+  for (int i = 0; i < static_cast<int>(sorts.size()); ++i) {
+    if (i) ImGui::SameLine();
+    bool on = options_sort == i;
+    ui::StyleColor col(ImGuiCol_Button,
+                       on ? IM_COL32(90, 100, 130, 255) : IM_COL32(40, 46, 62, 255));
+    if (ui::button(sort_caption(sorts[static_cast<std::size_t>(i)].first).c_str(), 200 * s))
+      load_list(i);
+  }
+  if (options_sort < 0 || options_sort >= static_cast<int>(sorts.size())) return;
+  const auto& [sort, records] = sorts[static_cast<std::size_t>(options_sort)];
+  if (tips_.size() < records.size()) tips_.resize(records.size());
+  float w = std::min(ImGui::GetContentRegionAvail().x, 1100 * s);
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const auto& rec = records[r];
+    ui::Id id(rec.id.c_str());
+    ImGui::Separator();
+    ImGui::TextUnformatted(rec.name.c_str());
+    ImGui::SameLine();
+    double v = Option.get_number(sort, rec.id, rec.value_default);
+    ImGui::TextDisabled("%s", value_text(v).c_str());
+    ImGui::SameLine(w - ui::button_height());
+    if (ImGui::Button("?", ImVec2(ui::button_height(), ui::button_height()))) {
+      ImVec2 m = ImGui::GetIO().MousePos, d = ImGui::GetIO().DisplaySize;
+      tips_[r].title = rec.name;
+      tips_[r].body = rec.description;
+      tips_[r].open(m.x, m.y, 520 * s, 200 * s, d.x, d.y);
+    }
+    float f = static_cast<float>(v);
+    ImGui::SetNextItemWidth(w);
+    if (ImGui::SliderFloat("##v", &f, static_cast<float>(rec.value_min),
+                           static_cast<float>(rec.value_max), "")) {
+      double nv = f;
+      if (rec.value_step > 0)
+        nv = rec.value_min + std::round((nv - rec.value_min) / rec.value_step) * rec.value_step;
+      nv = std::clamp(nv, rec.value_min, rec.value_max);
+      nv = std::round(nv * 1e6) / 1e6;  // keep 0.1 steps free of binary noise
+      Option.set_value(sort, rec.id, nv);
+    }
+  }
+  // Tip boxes: the release of the opening press passes, the next event closes.
+  ImGuiIO& io = ImGui::GetIO();
+  bool event =
+      ImGui::IsMouseClicked(0) || ImGui::IsMouseReleased(0) || io.InputQueueCharacters.Size;
+  for (auto& tip : tips_) {
+    if (!tip.is_open()) continue;
+    ImGui::SetNextWindowPos(ImVec2(tip.x(), tip.y()));
+    ImGui::SetNextWindowSize(ImVec2(520 * s, 0));
+    std::string name = "##tip" + tip.title;
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::TextUnformatted(tip.title.c_str());
+    ImGui::Separator();
+    ImGui::TextWrapped("%s", tip.body.c_str());
+    ImGui::End();
+    if (event) tip.on_input_event();
+  }
+}
+
+void LibraryScreen::draw_about() {
+  const float s = ui::scale();
+  ImGui::SetWindowFontScale(1.6f);
+  ImGui::TextUnformatted("Orvalith");
+  ImGui::SetWindowFontScale(1.f);
+  ImGui::TextWrapped("判定线谱面编辑器与自动播放器。");
+  ImGui::Dummy(ImVec2(0, 10 * s));
+  if (ui::button("教程", 300 * s)) app_->tutorials().load_list(), app_->tutorials().open();
+  if (ui::button("致谢", 300 * s)) app_->credits().open();
+  ImGui::Dummy(ImVec2(0, 10 * s));
+  ImGui::TextDisabled("数据目录：%s", Path.file_path.c_str());
+  ImGui::TextDisabled("设置文件：%s", Option.file_path().c_str());
+}
+
+}  // namespace shell

@@ -1,0 +1,10 @@
+#include "shell/services.h"
+
+namespace shell {
+
+Services& services() {
+  static Services s;
+  return s;
+}
+
+}  // namespace shell
