@@ -324,11 +324,17 @@ void LibraryScreen::draw_charts() {
       if (ui::button("导出", bw)) act_export = static_cast<std::size_t>(i);
       ImGui::SameLine();
       if (ui::button("更多", bw)) ImGui::OpenPopup("more");
+      {
+        // Below the button, kept inside the window (a bar's right edge is the screen's).
+        float menu_w = 220 * s + 2 * ImGui::GetStyle().WindowPadding.x;
+        ImVec2 under(ImGui::GetItemRectMax().x - menu_w, ImGui::GetItemRectMax().y);
+        under.x = std::clamp(under.x, 0.f, ImGui::GetIO().DisplaySize.x - menu_w);
+        under.y = std::min(under.y, ImGui::GetIO().DisplaySize.y - 2.5f * ui::button_height());
+        ImGui::SetNextWindowPos(under, ImGuiCond_Appearing);
+      }
       if (ImGui::BeginPopup("more")) {
-        if (ImGui::Selectable("删除", false, 0, ImVec2(220 * s, ui::button_height())))
-          act_delete = static_cast<std::size_t>(i);
-        if (ImGui::Selectable("复制", false, 0, ImVec2(220 * s, ui::button_height())))
-          act_copy = static_cast<std::size_t>(i);
+        if (ui::selectable("删除", false, 220 * s)) act_delete = static_cast<std::size_t>(i);
+        if (ui::selectable("复制", false, 220 * s)) act_copy = static_cast<std::size_t>(i);
         ImGui::EndPopup();
       }
       ImGui::EndChild();
@@ -355,7 +361,9 @@ void LibraryScreen::draw_charts() {
 
 void LibraryScreen::draw_new_chart() {
   const float s = ui::scale();
-  float w = std::min(ImGui::GetContentRegionAvail().x, 1100 * s);
+  float avail = ImGui::GetContentRegionAvail().x;
+  float w = std::min(avail * 0.58f, 900 * s);
+  ImGui::BeginGroup();
   ImGui::TextUnformatted("名称");
   ui::input_text("##name", &form.name, "谱面名称", w);
   ImGui::TextUnformatted("ID（谱面文件夹名）");
@@ -364,23 +372,23 @@ void LibraryScreen::draw_new_chart() {
   song_button.draw(*app_, "song", w);
   SongPlayer& song = services().song;
   if (song_loaded_) {
-    bool was_paused = song_paused_;
     if (ui::button(song_paused_ ? "继续" : "暂停", 160 * s)) {
       song_paused_ = !song_paused_;
       if (song.set_paused) song.set_paused(song_paused_);
     }
-    (void)was_paused;
     ImGui::SameLine();
     double len = song.length ? song.length() : 0;
     if (!slider_dragging_ && len > 0 && song.position)
       slider_ = static_cast<float>(std::clamp(song.position() / len, 0.0, 1.0));
     ImGui::SetNextItemWidth(w - 160 * s - ImGui::GetStyle().ItemSpacing.x);
     ImGui::SliderFloat("##progress", &slider_, 0.f, 1.f, "");
+    ui::record("##progress");
     if (ImGui::IsItemActivated()) {
       slider_dragging_ = true;
       if (song.set_paused) song.set_paused(true);
     }
     if (ImGui::IsItemDeactivated()) {
+      // Ending the drag resumes whatever the toggle shows.
       slider_dragging_ = false;
       if (song.seek) song.seek(len * slider_);
       if (song.set_paused) song.set_paused(false);
@@ -391,33 +399,40 @@ void LibraryScreen::draw_new_chart() {
   }
   ImGui::TextUnformatted("曲绘");
   picture_button.draw(*app_, "picture", w);
-  if (picture_preview_) {
-    float ph = 300 * s;
-    float pw = picture_preview_.height > 0
-                   ? ph * picture_preview_.width / static_cast<float>(picture_preview_.height)
-                   : ph;
-    if (pw > w) {
-      ph *= w / pw;
-      pw = w;
-    }
-    ImGui::Image(picture_preview_.id, ImVec2(pw, ph));
-  } else {
-    ImGui::TextDisabled("无图片预览");
-  }
-  ImGui::Dummy(ImVec2(0, 8 * s));
+  ImGui::Dummy(ImVec2(0, 4 * s));
   if (ui::button("创建谱面", 300 * s)) create();
-  ImGui::Dummy(ImVec2(0, 8 * s));
   ImGui::TextDisabled("谱面会保存在：");
-  ImGui::SameLine();
   std::string dir = Path.charts_dir();
   // A link handed to the desktop: the data folder in the file manager.
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(120, 180, 255, 255));
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
   ImGui::TextUnformatted(dir.c_str());
+  ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   if (ImGui::IsItemClicked() && services().open_link) {
     Path.check_dir("charts/");
     if (!services().open_link("file://" + dir)) DebugLayer.add_text("无法打开链接: " + dir, "warn");
   }
+  ImGui::EndGroup();
+  ImGui::SameLine(0, 24 * s);
+  ImGui::BeginGroup();
+  float bw = ImGui::GetContentRegionAvail().x, bh = bw * 9.f / 16.f;
+  ImVec2 p0 = ImGui::GetCursorScreenPos();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(p0, ImVec2(p0.x + bw, p0.y + bh), IM_COL32(30, 34, 46, 255), 6 * s);
+  if (picture_preview_ && picture_preview_.width > 0 && picture_preview_.height > 0) {
+    float k = std::min(bw / picture_preview_.width, bh / picture_preview_.height);
+    float pw = picture_preview_.width * k, ph = picture_preview_.height * k;
+    ImVec2 a(p0.x + (bw - pw) / 2, p0.y + (bh - ph) / 2);
+    dl->AddImage(picture_preview_.id, a, ImVec2(a.x + pw, a.y + ph));
+  } else {
+    const char* none = "无图片预览";
+    ImVec2 ts = ImGui::CalcTextSize(none);
+    dl->AddText(ImVec2(p0.x + (bw - ts.x) / 2, p0.y + (bh - ts.y) / 2),
+                IM_COL32(160, 160, 170, 255), none);
+  }
+  ImGui::Dummy(ImVec2(bw, bh));
+  ImGui::EndGroup();
 }
 
 void LibraryScreen::draw_settings() {
@@ -444,7 +459,9 @@ void LibraryScreen::draw_settings() {
     double v = Option.get_number(sort, rec.id, rec.value_default);
     ImGui::TextDisabled("%s", value_text(v).c_str());
     ImGui::SameLine(w - ui::button_height());
-    if (ImGui::Button("?", ImVec2(ui::button_height(), ui::button_height()))) {
+    bool tip = ImGui::Button("?", ImVec2(ui::button_height(), ui::button_height()));
+    ui::record("?");
+    if (tip) {
       ImVec2 m = ImGui::GetIO().MousePos, d = ImGui::GetIO().DisplaySize;
       tips_[r].title = rec.name;
       tips_[r].body = rec.description;
@@ -452,8 +469,10 @@ void LibraryScreen::draw_settings() {
     }
     float f = static_cast<float>(v);
     ImGui::SetNextItemWidth(w);
-    if (ImGui::SliderFloat("##v", &f, static_cast<float>(rec.value_min),
-                           static_cast<float>(rec.value_max), "")) {
+    bool moved = ImGui::SliderFloat("##v", &f, static_cast<float>(rec.value_min),
+                                    static_cast<float>(rec.value_max), "");
+    ui::record(("slider " + rec.id).c_str());
+    if (moved) {
       double nv = f;
       if (rec.value_step > 0)
         nv = rec.value_min + std::round((nv - rec.value_min) / rec.value_step) * rec.value_step;

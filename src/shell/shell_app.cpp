@@ -17,7 +17,9 @@ void SelectFileButton::draw(ShellApp& app, const char* id, float width) {
   if (ui::input_text("##path", &text, default_text.c_str(), field) && text_changed)
     text_changed(text);
   ImGui::SameLine();
-  if (ImGui::Button("选择", ImVec2(bw, 0))) {
+  bool pick = ImGui::Button("选择", ImVec2(bw, 0));
+  ui::record("选择");
+  if (pick) {
     app.choose(select_folder ? FileChooser::Mode::Folder : FileChooser::Mode::OneFile, "选择文件",
                [this](std::vector<std::string> paths) { answer(paths); });
   }
@@ -137,6 +139,7 @@ void ShellApp::choose(FileChooser::Mode mode, const std::string& title,
 }
 
 void ShellApp::frame(double dt) {
+  ui::new_frame_rects();
   run_posted();
   if (pending_library_) {
     pending_library_ = false;
@@ -167,24 +170,29 @@ void ShellApp::draw_startup(double dt) {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImVec2 c(io.DisplaySize.x / 2, io.DisplaySize.y / 2);
-  // Our own backdrop: a dark field crossed by a gold judge line.
-  dl->AddRectFilledMultiColor(ImVec2(0, 0), io.DisplaySize, IM_COL32(12, 14, 24, 255),
-                              IM_COL32(24, 20, 40, 255), IM_COL32(10, 10, 16, 255),
-                              IM_COL32(18, 24, 36, 255));
-  dl->AddLine(ImVec2(0, c.y + 120 * s), ImVec2(io.DisplaySize.x, c.y + 120 * s),
+  // The screen's own backdrop: a dark field crossed by a gold judge line.
+  dl->AddRectFilled(ImVec2(0, 0), io.DisplaySize, IM_COL32(14, 14, 24, 255));
+  dl->AddLine(ImVec2(0, c.y + 150 * s), ImVec2(io.DisplaySize.x, c.y + 150 * s),
               IM_COL32(250, 234, 182, 200), 4 * s);
   if (startup_ && startup_->logo_present()) {
     float k = startup_->logo_scale(), a = startup_->logo_opacity();
-    if (startup_->logo_background_present()) {
-      ImVec2 half(320 * s * k, 110 * s * k);
-      dl->AddRectFilled(ImVec2(c.x - half.x, c.y - half.y), ImVec2(c.x + half.x, c.y + half.y),
-                        ui::rgb(0x1c2030, a * 0.9f), 24 * s * k);
+    Texture bg = services().texture ? services().texture(Path.assets_dir + "images/ui/logo_bg.png")
+                                    : Texture{};
+    Texture logo =
+        services().texture ? services().texture(Path.assets_dir + "images/ui/logo.png") : Texture{};
+    if (startup_->logo_background_present() && bg)
+      dl->AddImage(bg.id, ImVec2(0, 0), io.DisplaySize, ImVec2(0, 0), ImVec2(1, 1),
+                   ui::rgb(0xffffff, a));
+    float lw = io.DisplaySize.x * 0.62f * k;
+    float lh = logo && logo.width > 0 ? lw * logo.height / logo.width : lw * 0.28f;
+    if (logo) {
+      dl->AddImage(logo.id, ImVec2(c.x - lw / 2, c.y - lh / 2), ImVec2(c.x + lw / 2, c.y + lh / 2),
+                   ImVec2(0, 0), ImVec2(1, 1), ui::rgb(0xffffff, a));
+    } else {
+      const char* name = "Orvalith";
+      ImVec2 ts = ImGui::CalcTextSize(name);
+      dl->AddText(ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), ui::rgb(0xfaeab6, a), name);
     }
-    const char* logo = "Orvalith";
-    float size = ImGui::GetFontSize() * 3.2f * k;
-    ImVec2 ts = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, logo);
-    dl->AddText(ImGui::GetFont(), size, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2),
-                ui::rgb(0xfaeab6, a), logo);
   }
   float pa = startup_ ? startup_->prompt_opacity() : 1.f;
   const char* prompt = "点击屏幕继续";

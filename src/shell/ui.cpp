@@ -1,11 +1,13 @@
 #include "shell/ui.h"
 
 #include <cstdint>
+#include <map>
 
 namespace shell::ui {
 
 namespace {
 float g_scale = 1.f;
+std::map<std::string, std::vector<Rect>> g_rects_now, g_rects_last;
 
 int resize_callback(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
@@ -25,7 +27,31 @@ ImU32 rgb(std::uint32_t c, float alpha) {
 }
 
 bool button(const char* label, float width) {
-  return ImGui::Button(label, ImVec2(width, button_height()));
+  bool pressed = ImGui::Button(label, ImVec2(width, button_height()));
+  record(label);
+  return pressed;
+}
+
+bool selectable(const char* label, bool selected, float width) {
+  bool pressed = ImGui::Selectable(label, selected, 0, ImVec2(width, button_height()));
+  record(label);
+  return pressed;
+}
+
+void record(const char* label) {
+  ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  g_rects_now[label].push_back(Rect{a.x, a.y, b.x, b.y});
+}
+
+const std::vector<Rect>& rects(const std::string& label) {
+  static const std::vector<Rect> none;
+  auto it = g_rects_last.find(label);
+  return it == g_rects_last.end() ? none : it->second;
+}
+
+void new_frame_rects() {
+  g_rects_last.swap(g_rects_now);
+  g_rects_now.clear();
 }
 
 void text_colored(std::uint32_t c, const std::string& text) {
@@ -38,10 +64,12 @@ bool input_text(const char* label, std::string* text, const char* hint, float wi
                 ImGuiInputTextFlags flags) {
   ImGui::SetNextItemWidth(width);
   flags |= ImGuiInputTextFlags_CallbackResize;
-  if (hint)
-    return ImGui::InputTextWithHint(label, hint, text->data(), text->capacity() + 1, flags,
-                                    resize_callback, text);
-  return ImGui::InputText(label, text->data(), text->capacity() + 1, flags, resize_callback, text);
+  bool changed = hint ? ImGui::InputTextWithHint(label, hint, text->data(), text->capacity() + 1,
+                                                 flags, resize_callback, text)
+                      : ImGui::InputText(label, text->data(), text->capacity() + 1, flags,
+                                         resize_callback, text);
+  record(label);
+  return changed;
 }
 
 void apply_style() {
@@ -58,6 +86,7 @@ void apply_style() {
   st.ItemInnerSpacing = ImVec2(10 * s, 8 * s);
   st.WindowPadding = ImVec2(18 * s, 18 * s);
   st.ScrollbarSize = 22 * s;
+  st.WindowBorderSize = 0;
   st.GrabMinSize = 28 * s;
   st.TouchExtraPadding = ImVec2(4 * s, 4 * s);
   ImVec4* c = st.Colors;

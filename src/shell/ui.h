@@ -3,7 +3,9 @@
 // areas of at least ~48 dp), and scaled with the window.
 #include <imgui.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace shell::ui {
 
@@ -63,5 +65,19 @@ bool input_text(const char* label, std::string* text, const char* hint = nullptr
                 ImGuiInputTextFlags flags = 0);
 
 ImU32 rgb(std::uint32_t rgb, float alpha = 1.f);
+
+// A selectable row of touch height; recorded like buttons.
+bool selectable(const char* label, bool selected = false, float width = 0);
+
+// Where the labelled controls stood in the last frame, in drawing order (for scripted tests and
+// the headless driver: tap a control by its caption).
+struct Rect {
+  float x0, y0, x1, y1;
+  float cx() const { return (x0 + x1) / 2; }
+  float cy() const { return (y0 + y1) / 2; }
+};
+void record(const char* label);
+const std::vector<Rect>& rects(const std::string& label);
+void new_frame_rects();
 
 }  // namespace shell::ui

@@ -1,0 +1,26 @@
+// With no command the app opens on the start-up screen (or straight on the library in a
+// development run or with --library).
+#include <algorithm>
+
+#include "app/command.h"
+#include "platform/run_app.h"
+#include "shell/shell_screen.h"
+
+namespace {
+
+int open(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  bool library = std::erase(args, std::string("--library")) > 0;
+  platform::AppConfig config;
+  config.title = "Orvalith";
+  return platform::run_app(args, config, [library](platform::App&) {
+    return std::make_unique<shell::ShellScreen>(library);
+  });
+}
+
+const bool kRegistered = [] {
+  app::set_open_app(&open);
+  return true;
+}();
+
+}  // namespace

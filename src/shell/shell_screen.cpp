@@ -1,0 +1,139 @@
+#include "shell/shell_screen.h"
+
+#include <imgui.h>
+
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "platform/fonts.h"
+#include "platform/images.h"
+#include "play/skin.h"
+#include "play/test_chart.h"
+#include "shell/android_services.h"
+#include "shell/ui.h"
+
+namespace shell {
+
+namespace {
+
+// Glyphs the atlas must hold beyond the common set: every text the shell shows.
+const bool kTexts = [] {
+  platform::fonts::add_display_text(display_texts());
+  platform::fonts::add_display_text(kRepairHint);
+  platform::fonts::add_display_text(
+      "名称不可为空ID不可为空找不到文件: 已有ID为 的谱面，请换一个ID");
+  for (const auto& cat : credits()) {
+    platform::fonts::add_display_text(cat.name);
+    for (const auto& [name, desc] : cat.entries) {
+      platform::fonts::add_display_text(name);
+      platform::fonts::add_display_text(desc);
+    }
+  }
+  for (const auto& [sort, records] : core::OptionService::options())
+    for (const auto& r : records) {
+      platform::fonts::add_display_text(r.name);
+      platform::fonts::add_display_text(r.description);
+    }
+  return true;
+}();
+
+play::SkinMedia image_media() {
+  play::SkinMedia media;
+  media.load_image = [](const std::string& path) -> play::PictureRef {
+    auto surface = platform::load_surface(path);
+    if (!surface) return nullptr;
+    auto pic = std::make_shared<play::Picture>();
+    pic->width = surface->w;
+    pic->height = surface->h;
+    pic->path = path;
+    pic->data = std::shared_ptr<SDL_Surface>(surface.release(), SDL_FreeSurface);
+    return pic;
+  };
+  return media;
+}
+
+}  // namespace
+
+void wire_platform_services(platform::App& app) {
+  (void)kTexts;
+  Services& s = services();
+  platform::App* a = &app;
+  s.post = [a](std::function<void()> call) { a->deferred().post(std::move(call)); };
+  s.decode_image = [](const std::string& path) -> std::shared_ptr<void> {
+    auto surface = platform::load_surface(path);
+    if (!surface) return nullptr;
+    return std::shared_ptr<SDL_Surface>(surface.release(), SDL_FreeSurface);
+  };
+  s.make_texture = [a](std::shared_ptr<void> decoded) -> Texture {
+    auto* surface = static_cast<SDL_Surface*>(decoded.get());
+    if (!surface) return {};
+    auto tex = platform::make_texture(a->renderer(), surface);
+    if (!tex || !tex->get()) return {};
+    return Texture{tex->get(), tex->width, tex->height, tex};
+  };
+  s.texture = [a](const std::string& path) -> Texture {
+    auto tex = a->textures().get(path);
+    if (!tex || !tex->get()) return {};
+    return Texture{tex->get(), tex->width, tex->height, tex};
+  };
+  s.open_link = [](const std::string& url) { return Android.open_link(url); };
+  s.quit = [a] { a->quit(); };
+}
+
+ShellScreen::~ShellScreen() { shell_.library().leave(); }
+
+void ShellScreen::enter() {
+  wire_platform_services(*app());
+  ui::set_scale(app()->ui_scale());
+  ui::apply_style();
+  if (skip_startup_) {
+    Option.load_file();
+    Path.inti_file_data();
+    play::ensure_test_chart();
+    shell_.open_library();
+    return;
+  }
+  Startup::Hooks h;
+  h.request_permission = [](const std::string& p) { Android.request_permission(p); };
+  h.set_locale = [](const std::string& l) { Android.set_locale(l); };
+  h.set_quit_on_go_back = [](bool q) { Android.set_quit_on_go_back(q); };
+  h.load_options = [] { Option.load_file(); };
+  // The built-in default pack lives under our own assets folder.
+  h.current_skin = [](const std::string&) {
+    return Option.get_text("extra", "current_skin", Skins.default_pack());
+  };
+  h.set_res_pack = [](const std::string& pack) { Skins.current_res_pack = pack; };
+  h.make_data_dir = [] {
+    Path.inti_file_data();
+    std::string error;
+    if (!play::ensure_test_chart(&error) && !error.empty()) DebugLayer.add_text(error, "warn");
+  };
+  h.reload_skins = [] {
+    auto r = Skins.reload_skins(image_media());
+    if (!r.ok) DebugLayer.add_text(r.error, "error");
+  };
+  h.is_development_run = [] { return AndroidServices::is_development_run(); };
+  shell_.start(std::move(h));
+}
+
+void ShellScreen::leave() { shell_.library().leave(); }
+
+void ShellScreen::pointer(const platform::PointerEvent& e) {
+  if (e.gui_captured || shell_.input_blocked()) return;
+  if (e.type == platform::PointerEvent::Type::Press || e.type == platform::PointerEvent::Type::Move)
+    shell_.unconsumed_input();
+}
+
+void ShellScreen::key(const platform::KeyEvent& e) {
+  if (e.gui_captured || !e.down || shell_.input_blocked()) return;
+  if (e.scancode == SDL_SCANCODE_ESCAPE) return;  // the shell's frame handles it
+  if (e.scancode == SDL_SCANCODE_AC_BACK) {
+    shell_.escape();  // the back button never quits
+    return;
+  }
+  shell_.unconsumed_input();
+}
+
+void ShellScreen::gui() { shell_.frame(dt_); }
+
+}  // namespace shell

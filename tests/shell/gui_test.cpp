@@ -1,0 +1,202 @@
+// The shell's screens driven headless through the frame loop: taps on controls found by their
+// captions, typed text, and the files the actions leave in a temporary data directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "platform/headless.h"
+#include "platform/images.h"
+#include "shell/shell_screen.h"
+#include "shell/ui.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+using platform::App;
+using platform::HeadlessDriver;
+
+namespace {
+
+struct Gui {
+  TempDir dir;
+  App app;
+  HeadlessDriver drive{app};
+  shell::ShellScreen* screen = nullptr;
+
+  explicit Gui(bool skip_startup) {
+    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
+                                  dir.str() + "root"};
+    Path.configure(args);
+    Option.reset();
+    Option.set_file_path(Path.options_file());
+    DebugLayer.reset();
+    fs::create_directories(dir.path / "root");
+    platform::AppConfig config;
+    config.headless = true;
+    config.width = 960;
+    config.height = 600;
+    config.fixed_dt = 1.0 / 20;  // fewer frames for the same animated time
+    std::string error;
+    if (!app.open(config, &error)) ADD_FAILURE() << error;
+    auto s = std::make_unique<shell::ShellScreen>(skip_startup);
+    screen = s.get();
+    app.set_screen(std::move(s));
+    drive.frames(2);
+  }
+  ~Gui() { shell::services() = shell::Services{}; }
+
+  shell::ShellApp& shell() { return screen->shell(); }
+
+  // Taps the n-th control with this caption as drawn in the last frame.
+  bool tap(const std::string& label, std::size_t n = 0) {
+    const auto& r = shell::ui::rects(label);
+    if (r.size() <= n) {
+      ADD_FAILURE() << "no control " << label;
+      return false;
+    }
+    drive.tap(r[n].cx(), r[n].cy());
+    drive.flush();
+    drive.frames(1);
+    return true;
+  }
+  void type(const std::string& field, const std::string& text) {
+    if (!tap(field)) return;
+    drive.text(text);
+    drive.flush();
+    drive.key_tap(SDL_SCANCODE_TAB);  // leave the field
+    drive.flush();
+    drive.frames(1);
+  }
+  std::string chart_names() {
+    std::string out;
+    for (const auto& b : shell().library().bars()) out += b.entry.file + ";";
+    return out;
+  }
+};
+
+std::string make_png(const fs::path& path) {
+  auto s = platform::make_surface(64, 36);
+  SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, 200, 80, 40, 255));
+  platform::write_png(s.get(), path.string());
+  return path.string();
+}
+
+}  // namespace
+
+TEST(ShellGui, StartupWritesSettingsAndLeadsToLibraryOnInput) {
+  Gui g(false);
+  ASSERT_EQ(g.shell().screen(), shell::ShellApp::Screen::Startup);
+  // The skin loader saves the settings at every start.
+  EXPECT_TRUE(fs::exists(Path.options_file()));
+  EXPECT_TRUE(fs::is_directory(Path.file_path));
+  g.drive.advance(0.3);
+  g.drive.tap(480, 300);
+  g.drive.flush();
+  g.drive.frames(2);
+  EXPECT_EQ(g.shell().screen(), shell::ShellApp::Screen::Library);
+  // The demo chart and the repair hint three times, error copy on top.
+  EXPECT_NE(g.chart_names().find("testchart"), std::string::npos);
+  ASSERT_GE(DebugLayer.all.size(), 3u);
+  EXPECT_EQ(DebugLayer.all[0].type, "error");
+  EXPECT_EQ(DebugLayer.all[0].text, shell::kRepairHint);
+}
+
+TEST(ShellGui, CreateCopyAndDeleteCharts) {
+  Gui g(true);
+  std::string song = g.dir.write("root/music/song.wav", "RIFF1234WAVEfmt data");
+  std::string pic = make_png(g.dir.path / "root/pic.png");
+  fs::remove_all(Path.charts_dir());
+  g.shell().library().build();
+  g.drive.frames(1);
+  ASSERT_TRUE(g.tap("新建谱面"));
+  g.drive.advance(0.4);
+  g.type("##name", "测试谱面");
+  g.type("##id", "demo");
+  g.type("##path", song);
+  // The picture field is the second path field; choose it through the chooser instead.
+  ASSERT_TRUE(g.tap("选择", 1));
+  ASSERT_TRUE(g.shell().chooser().is_open());
+  EXPECT_EQ(g.shell().chooser().dir() + "/", Path.storage_root);
+  g.type("##typed", "pic.png");
+  g.drive.key_tap(SDL_SCANCODE_RETURN);
+  g.drive.flush();
+  g.drive.frames(1);
+  ASSERT_TRUE(g.tap("确定"));
+  EXPECT_FALSE(g.shell().chooser().is_open());
+  EXPECT_TRUE(g.shell().library().picture_loaded());
+  EXPECT_FALSE(g.shell().library().song_loaded());  // no player wired: the no-audio label
+  ASSERT_TRUE(g.tap("创建谱面"));
+  g.drive.frames(2);
+  ASSERT_TRUE(fs::exists(Path.charts_dir() + "demo/demo.wav"));
+  ASSERT_TRUE(fs::exists(Path.charts_dir() + "demo/demo.png"));
+  EXPECT_EQ(g.chart_names(), "demo;");
+  EXPECT_EQ(g.shell().library().pages.current(), 0);  // rebuilt onto the list
+
+  // Copy twice.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(g.tap("更多"));
+    ASSERT_TRUE(g.tap("复制"));
+    g.drive.frames(1);
+  }
+  EXPECT_TRUE(fs::exists(Path.charts_dir() + "demo_Copy_Copy/.editor"));
+  EXPECT_EQ(g.shell().library().bars().size(), 3u);
+
+  // Delete: cancel keeps it, confirm removes it.
+  ASSERT_TRUE(g.tap("更多"));
+  ASSERT_TRUE(g.tap("删除"));
+  EXPECT_TRUE(g.shell().input_blocked());  // opening animation
+  g.drive.advance(0.6);
+  ASSERT_TRUE(g.tap("取消"));
+  g.drive.advance(0.6);
+  EXPECT_EQ(g.shell().library().bars().size(), 3u);
+  EXPECT_EQ(g.shell().popups().size(), 1u);  // only the kept export pop-up remains
+  ASSERT_TRUE(g.tap("更多"));
+  ASSERT_TRUE(g.tap("删除"));
+  g.drive.advance(0.6);
+  ASSERT_TRUE(g.tap("确定"));
+  g.drive.advance(0.6);
+  EXPECT_EQ(g.shell().library().bars().size(), 2u);
+  int folders = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(Path.charts_dir())) ++folders;
+  EXPECT_EQ(folders, 2);
+}
+
+TEST(ShellGui, PagesIgnorePressesWhileSlidingAndSettingsSaveOnLeave) {
+  Gui g(true);
+  fs::remove(Path.options_file());
+  ASSERT_TRUE(g.tap("设置"));
+  ASSERT_TRUE(g.tap("关于"));  // still sliding
+  EXPECT_EQ(g.shell().library().pages.current(), 2);
+  g.drive.advance(0.4);
+  // Drag the auto-save slider to its left end: the value reaches Option at once.
+  const auto& r = shell::ui::rects("slider auto_save");
+  ASSERT_EQ(r.size(), 1u);
+  g.drive.drag(r[0].cx(), r[0].cy(), r[0].x0 - 50, r[0].cy(), 5);
+  g.drive.flush();
+  g.drive.frames(1);
+  EXPECT_EQ(Option.get_number("editor", "auto_save"), 0);
+  EXPECT_FALSE(fs::exists(Path.options_file()));
+  ASSERT_TRUE(g.tap("谱面库"));
+  EXPECT_TRUE(fs::exists(Path.options_file()));
+  EXPECT_NE(slurp(Path.options_file()).find("auto_save"), std::string::npos);
+}
+
+TEST(ShellGui, TutorialsAndCreditsOpenAsSubScreens) {
+  Gui g(true);
+  ASSERT_TRUE(g.tap("关于"));
+  g.drive.advance(0.4);
+  ASSERT_TRUE(g.tap("教程"));
+  g.drive.advance(0.5);
+  EXPECT_TRUE(g.shell().tutorials().visible());
+  EXPECT_GE(g.shell().tutorials().sections().size(), 5u);
+  EXPECT_FALSE(g.shell().tutorials().items().empty());
+  g.drive.key_tap(SDL_SCANCODE_ESCAPE);
+  g.drive.flush();
+  g.drive.advance(0.5);
+  EXPECT_FALSE(g.shell().tutorials().visible());
+  ASSERT_TRUE(g.tap("致谢"));
+  g.drive.advance(0.5);
+  EXPECT_TRUE(g.shell().credits().visible());
+}
