@@ -238,3 +238,36 @@ TEST(AppOpen, TextureOutlivingItsAppIsHarmless) {
   EXPECT_FALSE(*kept);  // its renderer is gone; destroying it must not touch freed memory
   kept.reset();
 }
+
+TEST(AppWindow, RunsTheWindowPathOnTheOffscreenDriver) {
+  // ctest sets SDL_VIDEODRIVER=offscreen: a real SDL window and the ImGui SDL backend, no display.
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs the offscreen driver";
+  Log log;
+  App app;
+  platform::AppConfig cfg;
+  cfg.width = 640;
+  cfg.height = 480;
+  cfg.vsync = false;
+  std::string err;
+  ASSERT_TRUE(app.open(cfg, &err)) << err;
+  EXPECT_FALSE(app.headless());
+  ASSERT_NE(app.window(), nullptr);
+  app.set_screen(std::make_unique<ProbeScreen>(log, "w"));
+  fs::path dir = temp_dir();
+  std::string shot = (dir / "w.png").string();
+  ASSERT_TRUE(app.screenshot(shot, &err)) << err;  // taken during the next frame
+  for (int i = 0; i < 3; ++i) app.frame();
+  auto s = platform::load_surface(shot, &err);
+  ASSERT_TRUE(s) << err;
+  EXPECT_EQ(s->w, 640);
+  const Uint8* p = static_cast<const Uint8*>(s->pixels) + 420 * s->pitch + 520 * 4;
+  EXPECT_EQ(p[0], 255);  // the red square
+  EXPECT_EQ(p[1], 0);
+  // Quitting through SDL's own event ends run().
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(app.run(), 0);
+  fs::remove_all(dir);
+}
