@@ -383,6 +383,11 @@ void App::frame(double dt) {
     feed_injected();
 
   ImGuiIO& io = ImGui::GetIO();
+  if (fonts::atlas_dirty()) {
+    // New glyphs were asked for: rebuild between frames, and let the backend remake its texture.
+    font_status_ = fonts::rebuild_atlas();
+    ImGui_ImplSDLRenderer_DestroyFontsTexture();
+  }
   ImGui_ImplSDLRenderer_NewFrame();
   if (imgui_sdl_) {
     ImGui_ImplSDL2_NewFrame();

@@ -3,10 +3,12 @@
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::fonts {
@@ -16,12 +18,22 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::string texts;
+  std::unordered_set<unsigned> requested;
+  std::vector<ImWchar> built;  // the ranges of the last build, pairs ending with 0
+  bool dirty = false;
 };
+
+bool in_ranges(const std::vector<ImWchar>& ranges, unsigned c) {
+  for (size_t i = 0; i + 1 < ranges.size() && ranges[i]; i += 2)
+    if (c >= ranges[i] && c <= ranges[i + 1]) return true;
+  return false;
+}
 Registry& registry() {
   static Registry r;  // function-local: other modules register from static initialisers
   return r;
 }
 
+std::string g_override;
 ImFont* g_ui = nullptr;
 ImFont* g_large = nullptr;
 float g_size = 0;
@@ -79,6 +91,36 @@ bool add_display_text(std::string_view utf8) {
   return true;
 }
 
+void request_text(std::string_view utf8) {
+  std::string missing;
+  const char* p = utf8.data();
+  const char* end = p + utf8.size();
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  while (p < end) {
+    unsigned c = 0;
+    int n = ImTextCharFromUtf8(&c, p, end);
+    if (n <= 0) break;
+    const char* start = p;
+    p += n;
+    if (c < 0x80 || c > 0xFFFF) continue;  // ASCII is always there; ImWchar is 16-bit
+    // Compared with a copy of the built ranges, not the atlas, which the main thread owns.
+    if (in_ranges(r.built, c) || !r.requested.insert(c).second) continue;
+    missing.append(start, p);
+  }
+  if (missing.empty()) return;
+  r.texts.append(missing);
+  r.dirty = true;
+}
+
+bool atlas_dirty() {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.dirty;
+}
+
+AtlasResult rebuild_atlas() { return build_atlas(g_size, g_override); }
+
 std::string display_texts() {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
@@ -106,8 +148,15 @@ AtlasResult build_atlas(float pixel_size, const std::string& override_path) {
   atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   g_ui = g_large = nullptr;
   g_size = pixel_size;
+  g_override = override_path;
 
-  std::string texts = display_texts();
+  std::string texts;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    texts = r.texts;
+    r.dirty = false;
+  }
   {
     ImFontGlyphRangesBuilder b;
     b.AddRanges(atlas->GetGlyphRangesChineseSimplifiedCommon());  // includes Latin
@@ -116,6 +165,9 @@ AtlasResult build_atlas(float pixel_size, const std::string& override_path) {
     b.AddText("·—…“”‘’、。，：；！？（）《》【】　");
     g_ui_ranges.clear();
     b.BuildRanges(&g_ui_ranges);
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.built.assign(g_ui_ranges.begin(), g_ui_ranges.end());
   }
   {
     ImFontGlyphRangesBuilder b;

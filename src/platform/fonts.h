@@ -16,6 +16,12 @@ bool add_display_text(std::string_view utf8);
 // Every text registered so far, concatenated (for tests and for building ranges).
 std::string display_texts();
 
+// For texts first seen after start-up (a chart's name, say): glyphs not yet in the atlas are
+// added and the atlas is rebuilt before the next frame (by App). Any thread, any time. Each
+// character is asked for once, so a glyph the font lacks does not cause rebuild after rebuild.
+void request_text(std::string_view utf8);
+bool atlas_dirty();
+
 struct FontFile {
   std::string path;
   int index = 0;  // face within a collection (.ttc)
@@ -36,6 +42,10 @@ struct AtlasResult {
 // Adds a second, larger face for the HUD (ASCII and the display texts only, to keep the atlas
 // small).
 AtlasResult build_atlas(float pixel_size, const std::string& override_path = "");
+
+// The faces change when the atlas is rebuilt: ask for them each frame, never keep them.
+// Rebuilds with the size and font of the last build_atlas. Outside a frame only.
+AtlasResult rebuild_atlas();
 
 ImFont* ui_font();     // null before build_atlas
 ImFont* large_font();  // falls back to ui_font()

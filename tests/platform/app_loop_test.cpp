@@ -271,3 +271,22 @@ TEST(AppWindow, RunsTheWindowPathOnTheOffscreenDriver) {
   EXPECT_EQ(app.run(), 0);
   fs::remove_all(dir);
 }
+
+TEST(AppOpen, TextsSeenLaterAreAddedBeforeTheNextFrame) {
+  App app;
+  platform::AppConfig cfg;
+  cfg.headless = true;
+  ASSERT_TRUE(app.open(cfg));
+  if (!app.font_status().cjk) GTEST_SKIP() << "no CJK font";
+  const ImWchar rare = 0x9F98;  // 龘, outside the common set
+  ASSERT_EQ(platform::fonts::ui_font()->FindGlyphNoFallback(rare), nullptr);
+  platform::fonts::request_text("中文");  // already there: no rebuild asked
+  EXPECT_FALSE(platform::fonts::atlas_dirty());
+  platform::fonts::request_text("曲名：龘");
+  EXPECT_TRUE(platform::fonts::atlas_dirty());
+  app.frame(0.01);
+  EXPECT_FALSE(platform::fonts::atlas_dirty());
+  EXPECT_NE(platform::fonts::ui_font()->FindGlyphNoFallback(rare), nullptr);
+  platform::fonts::request_text("龘");  // asked once only
+  EXPECT_FALSE(platform::fonts::atlas_dirty());
+}
