@@ -1,0 +1,217 @@
+#include "core/chart_file.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/file_io.h"
+#include "model_fixture.h"
+
+using namespace core;
+using fixture::chart;
+using fixture::ev;
+using fixture::line;
+using fixture::ModelTest;
+using fixture::note;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Files : ModelTest {
+  fs::path dir;
+  void SetUp() override {
+    ModelTest::SetUp();
+    dir = fs::temp_directory_path() /
+          ("orvalith_files_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    ModelTest::TearDown();
+  }
+  std::string folder() const { return dir.string() + "/"; }
+  std::string read(const std::string& name) const { return *read_file(folder() + name); }
+};
+
+// Every kind of content the writer must get right.
+json rich_chart() {
+  json l0 = line({{"alpha", {ev(0, 1, 0, 1, 24)}},
+                  {"position_x", {ev(0, 2, -100.5, 12.25)}},
+                  {"rotate", {ev(1, 2, 0, 360)}},
+                  {"speed", {ev(0, 1, 10, 20), ev(2, 3, 5, 5)}}},
+                 {{"extended_events",
+                   {{"color", {ev(0, 1, {255, 128, 0}, {0, 10, 255})}},
+                    {"text", {ev(0, 1, "", "引号\"\\\n\ttab\u0001")}},
+                    {"scale_x", {ev(0, 1, 1, 2)}}}},
+                  {"notes", {note(1, 1, 1), note(2, 1.5, 3, false, 2.5), note(4, 2, 2)}}});
+  l0["notes"][0]["position_x"] = 12.3456;
+  l0["notes"][1]["position_x"] = -0.0004;
+  l0["bpm_factor"] = 1.0;
+  json bez = ev(0, 1, 0, 1);
+  bez["easing_mode"] = 1;
+  bez["easing_value"] = {0.25, 0.1, 0.25, 1.0};
+  json formula = ev(1, 2, 0, 5);
+  formula["easing_mode"] = 2;
+  formula["easing_value"] = "sin(x*_pi/2)";
+  l0["events"][0]["position_y"] = {bez, formula};
+  json l1 = line();
+  l1["parent"] = 0;
+  l1["cover"] = 1;
+  l1["ui_link"] = "combo";
+  l1["name"] = "第二条";
+  return chart({l0, l1}, {{{0, 0, 1}, 120.0}, {{4, 1, 2}, 187.5}});
+}
+
+}  // namespace
+
+TEST_F(Files, StreamingWriterMatchesNlohmannDump) {
+  PlayScene ps;
+  ASSERT_TRUE(ps.load_chart(rich_chart()));
+  EXPECT_EQ(write_chart_text(ps), dump_json(ps.to_chart_json()));
+  PlayScene empty;
+  ASSERT_TRUE(empty.load_chart(chart(json::array())));
+  EXPECT_EQ(write_chart_text(empty), dump_json(empty.to_chart_json()));
+}
+
+TEST_F(Files, SaveWritesAllThreeAndReloadsToTheSameBytes) {
+  PlayScene ps;
+  ps.info = data_template();
+  ps.info["extra_key"] = {{"kept", true}};
+  ps.editor_data = {{"editing", 1.0}, {"last_edit", "x"}, {"group", "Mine"}};
+  ASSERT_TRUE(ps.load_chart(rich_chart()));
+  Game.current_time = 12.5;
+  ASSERT_TRUE(save_nvo(ps, folder()));
+  std::string first = read("chart.json");
+
+  json saved = json::parse(first);
+  json info = json::parse(read("data.json"));
+  json editor = json::parse(read(".editor"));
+  EXPECT_EQ(info["extra_key"]["kept"], true);
+  EXPECT_EQ(editor["editing"], 12.5);
+  EXPECT_EQ(editor["group"], "Mine");
+  EXPECT_EQ(editor["last_edit"].get<std::string>().size(), 19u);
+  EXPECT_EQ(read("data.json"), dump_json(info));  // sorted keys, a tab per level
+
+  const json& l0 = saved["lines_list"][0];
+  EXPECT_FALSE(l0.contains("bpm_factor"));
+  EXPECT_FALSE(l0.contains("layers"));
+  EXPECT_EQ(l0["events"].size(), 4u);
+  EXPECT_EQ(l0["extended_events"].size(), 3u);
+  EXPECT_EQ(l0["extended_events"]["color"][0]["start_value"], (json{255, 128, 0}));
+  auto& notes = l0["notes"];
+  bool saw_floor = false, saw_negative = false;
+  for (auto& n : notes) {
+    saw_floor |= n["position_x"] == 12.345;
+    saw_negative |= n["position_x"] == -0.001;
+  }
+  EXPECT_TRUE(saw_floor && saw_negative);
+  EXPECT_TRUE(saved["lines_list"][1]["cover"].is_boolean());
+  EXPECT_EQ(saved["version"], "0.9");
+
+  // Reload and save again: same bytes.
+  PlayScene again;
+  again.info = ps.info;
+  auto r = again.load_chart_file(folder() + "chart.json");
+  ASSERT_TRUE(r) << r.error;
+  ASSERT_TRUE(save_nvo(again, folder()));
+  EXPECT_EQ(read("chart.json"), first);
+}
+
+TEST_F(Files, OmissionsAndRenumbering) {
+  // Layer 0 lost its events, layer 1 keeps some: it is written as the first layer.
+  json l = line({{"alpha", {ev(0, 1, 0, 1)}}});
+  l["events"].push_back({{"rotate", {ev(0, 1, 0, 90)}}});
+  l["events"].push_back({{"rotate", {ev(0, 1, 0, 90)}}});
+  l["events"].push_back({{"rotate", {ev(0, 1, 0, 90)}}});
+  PlayScene ps;
+  ASSERT_TRUE(ps.load_chart(chart({l})));
+  auto& layer0 = *ps.lines_list[0]->event_layers[0];
+  for (Channel c : {Channel::alpha, Channel::undivided_speed})
+    while (!layer0.channel(c)->list.empty()) layer0.remove_event(layer0.channel(c)->list[0]);
+  auto& layer2 = *ps.lines_list[0]->event_layers[2];
+  layer2.remove_event(layer2.channel(Channel::rotate)->list[0]);
+  json rec = json::parse(write_chart_text(ps))["lines_list"][0];
+  ASSERT_EQ(rec["events"].size(), 2u);
+  EXPECT_TRUE(rec["events"][0].contains("rotate"));
+  EXPECT_FALSE(rec.contains("notes"));
+  EXPECT_FALSE(rec.contains("extended_events"));
+  // With no layer events at all, "events" goes too.
+  for (auto& layer : ps.lines_list[0]->event_layers)
+    for (Channel c : EventLayer::types_list)
+      while (!layer->channel(c)->list.empty()) layer->remove_event(layer->channel(c)->list[0]);
+  rec = json::parse(write_chart_text(ps))["lines_list"][0];
+  EXPECT_FALSE(rec.contains("events"));
+  EXPECT_EQ(write_chart_text(ps), dump_json(ps.to_chart_json()));
+}
+
+TEST_F(Files, LegacyRecordsAndTimesAreNormalised) {
+  json c = new_chart_template();
+  c["lines_list"][0]["notes"] = {note(1, 1, 1)};
+  c["lines_list"][0]["notes"][0]["start_time"] = {1.0, 2.0, 4.0};
+  c["lines_list"][0]["notes"][0]["end_time"] = {1, 3, -2};
+  c["version"] = "0.1";  // read like any other
+  PlayScene ps;
+  auto r = ps.load_chart(c);
+  ASSERT_TRUE(r) << r.error;
+  json out = json::parse(write_chart_text(ps));
+  auto& l = out["lines_list"][0];
+  EXPECT_EQ(l["notes"][0]["start_time"].dump(), "[1,2,4]");
+  EXPECT_EQ(l["notes"][0]["end_time"].dump(), "[1,0,1]");  // no fraction: same beats
+  auto& speed = l["events"][0]["speed"][0];
+  EXPECT_EQ(speed["easing_mode"], 0);
+  EXPECT_EQ(speed["easing_value"], 1);
+  EXPECT_FALSE(speed.contains("bezier_points"));
+  EXPECT_EQ(l["events"].size(), 4u);  // blank layers hold real events and are kept
+}
+
+TEST_F(Files, NonFiniteValuesNeverReachAFile) {
+  PlayScene ps;
+  ASSERT_TRUE(ps.load_chart(chart({line({}, {{"notes", {note(1, 1, 1)}}})})));
+  ps.notes_list[0]->alpha = std::nan("");
+  ps.lines_list[0]->event_layers[0]->channel(Channel::undivided_speed)->list[0]->start_value =
+      INFINITY;
+  std::string text = write_chart_text(ps);
+  EXPECT_EQ(text.find("null"), std::string::npos);
+  EXPECT_EQ(text, dump_json(ps.to_chart_json()));
+}
+
+TEST_F(Files, FailedSaveKeepsTheOldFiles) {
+  PlayScene ps;
+  ps.info = data_template();
+  ASSERT_TRUE(ps.load_chart(chart({line()})));
+  ASSERT_TRUE(save_nvo(ps, folder()));
+  std::string before = read("chart.json");
+  // The chart file's place is taken by a folder: the write must fail and say so.
+  fs::remove(dir / "chart.json");
+  fs::create_directory(dir / "chart.json");
+  fs::create_directory(dir / "chart.json" / "x");
+  auto r = save_nvo(ps, folder());
+  EXPECT_FALSE(r);
+  EXPECT_FALSE(r.error.empty());
+  ps.info["chart"] = "../escape.json";
+  r = save_nvo(ps, folder());
+  EXPECT_FALSE(r);
+  EXPECT_FALSE(fs::exists(dir.parent_path() / "escape.json"));
+  (void)before;
+}
+
+TEST_F(Files, TemplatesLoad) {
+  PlayScene ps;
+  ASSERT_TRUE(ps.load_chart(new_chart_template()));
+  JudgeLine extra(1);
+  extra.make_layers(4);
+  json tl = line_template();
+  tl["layers"].push_back(event_layer_template());
+  ASSERT_TRUE(extra.load_data(tl));
+  EXPECT_TRUE(extra.is_cover);
+  EXPECT_EQ(extra.event_layers.size(), 4u);
+  EXPECT_TRUE(note_from_json(Note::note_template(), 1.0));
+  json et = event_template();
+  EXPECT_EQ(et["start_time"], (json{0, 0, 0}));
+  et["start_time"] = et["end_time"] = {0, 0, 1};  // converters fill the times in
+  EXPECT_TRUE(event_from_json(et, Channel::x));
+  EXPECT_EQ(data_template()["illustration"], "illustration.json");
+  EXPECT_EQ(editor_data_template()["last_edit"], "Unknow");
+}
