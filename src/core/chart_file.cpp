@@ -750,8 +750,8 @@ class Writer {
     s += ']';
   }
   void rgb(int depth, const Color& c) {
-    auto b = [](float v) {
-      return static_cast<long long>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    auto b = [](double v) {
+      return static_cast<long long>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     };
     s += '[';
     nl(depth + 1);
@@ -1023,7 +1023,7 @@ std::string local_time_stamp() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char buf[32];
+  char buf[96];
   std::snprintf(buf, sizeof buf, "%04d_%02d_%02d_%02d_%02d_%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;

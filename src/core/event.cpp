@@ -22,8 +22,8 @@ int hexval(char c) {
 }  // namespace
 
 Color Color::from_rgb8(int r, int g, int b) {
-  auto c = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
-  return {c(r), c(g), c(b), 1.0f};
+  auto c = [](int v) { return static_cast<double>(std::clamp(v, 0, 255)) / 255.0; };
+  return {c(r), c(g), c(b), 1.0};
 }
 
 Color Color::from_hex(std::string_view hex) {
@@ -233,7 +233,7 @@ void EventManager::get_value(double now) {
     if (!std::isfinite(ease)) ease = q;
     if (type == Channel::color) {
       Color s = e.start_color(), d = e.end_color();
-      auto mix = [ease](float a, float b) { return static_cast<float>(a + (b - a) * ease); };
+      auto mix = [ease](double a, double b) { return a + (b - a) * ease; };
       color_value = {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), mix(s.a, d.a)};
       return;
     }
@@ -285,8 +285,8 @@ nlohmann::json event_to_record(const Event& e) {
   auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
   if (e.type == Channel::color) {
     auto rgb = [](const Color& c) {
-      auto b = [](float v) {
-        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+      auto b = [](double v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
       };
       return json::array({b(c.r), b(c.g), b(c.b)});
     };

@@ -15,7 +15,7 @@
 namespace core {
 
 struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
+  double r = 1, g = 1, b = 1, a = 1;
   static Color from_rgb8(int r, int g, int b);
   // "#rrggbb"
   static Color from_hex(std::string_view hex);

@@ -83,7 +83,7 @@ void JudgeLine::update(double now, double k) {
   if (!csx->list.empty()) scale_x = csx->value;
   if (!csy->list.empty()) scale_y = csy->value;
   image_color = ccol->list.empty() ? default_color : ccol->color_value;
-  image_color.a = static_cast<float>(alpha);
+  image_color.a = alpha;
   if (!ctext->list.empty()) {
     text = ctext->text_value;
     text_color = image_color;

@@ -114,10 +114,10 @@ TEST_F(ModelTest, ColourChannelMixesComponents) {
   e->set_custom_function("0");
   c.add(e);
   c.update(0.5);
-  EXPECT_FLOAT_EQ(c.color_value.r, 0.5f);
-  EXPECT_FLOAT_EQ(c.color_value.g, 0.0f);
-  EXPECT_FLOAT_EQ(c.color_value.b, 0.5f);
-  EXPECT_FLOAT_EQ(c.color_value.a, 1.0f);
+  EXPECT_DOUBLE_EQ(c.color_value.r, 0.5);
+  EXPECT_DOUBLE_EQ(c.color_value.g, 0.0);
+  EXPECT_DOUBLE_EQ(c.color_value.b, 0.5);
+  EXPECT_DOUBLE_EQ(c.color_value.a, 1.0);
   auto rec = c.to_array_nvo()[0];
   EXPECT_EQ(rec["start_value"], (nlohmann::json{255, 0, 0}));
   EXPECT_EQ(rec["end_value"], (nlohmann::json{0, 0, 255}));

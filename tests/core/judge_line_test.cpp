@@ -108,7 +108,7 @@ TEST_F(Scene, AlphaHidesAndColoursFollowTheRules) {
   EXPECT_FALSE(L(0).visible);
   EXPECT_TRUE(L(1).visible);  // alpha 0 hides only the image
   EXPECT_EQ(L(1).image_color, (Color{Color::from_hex("#faeab6").r, Color::from_hex("#faeab6").g,
-                                     Color::from_hex("#faeab6").b, 0.0f}));
+                                     Color::from_hex("#faeab6").b, 0.0}));
   EXPECT_EQ(L(2).image_color, (Color{1, 1, 1, 1}));
   EXPECT_EQ(L(3).image_color, (Color{1, 1, 1, 1}));  // white before the first colour event
   at(1.5);
