@@ -1,5 +1,7 @@
 #include "core/chart_converter.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -582,8 +584,57 @@ Json ChartConverter::reduced_time(const Json& t) {
   return Json::array({w, n, d});
 }
 
+namespace {
+
+Json from_simd(simdjson::dom::element e) {
+  using T = simdjson::dom::element_type;
+  switch (e.type()) {
+    case T::ARRAY: {
+      Json a = Json::array();
+      auto& list = a.get_ref<Json::array_t&>();
+      simdjson::dom::array arr;
+      if (e.get_array().get(arr) != simdjson::SUCCESS) return a;
+      list.reserve(arr.size());
+      for (simdjson::dom::element x : arr) list.push_back(from_simd(x));
+      return a;
+    }
+    case T::OBJECT: {
+      Json o = Json::object();
+      auto& map = o.get_ref<Json::object_t&>();
+      simdjson::dom::object obj;
+      if (e.get_object().get(obj) != simdjson::SUCCESS) return o;
+      for (auto field : obj)
+        map[std::string(field.key)] = from_simd(field.value);  // a repeated key: the last wins
+      return o;
+    }
+    case T::INT64:
+      return Json(e.get_int64().value_unsafe());
+    case T::UINT64:
+      return Json(e.get_uint64().value_unsafe());
+    case T::DOUBLE:
+      return Json(e.get_double().value_unsafe());
+    case T::STRING:
+      return Json(std::string(e.get_string().value_unsafe()));
+    case T::BOOL:
+      return Json(e.get_bool().value_unsafe());
+    case T::NULL_VALUE:
+      break;
+  }
+  return Json();
+}
+
+}  // namespace
+
 std::optional<Json> ChartConverter::parse(std::string_view text, std::string* error) {
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // simdjson reads big charts several times faster than nlohmann; what it refuses (huge
+  // integers, very deep nesting) goes to nlohmann, which decides.
+  {
+    static thread_local simdjson::dom::parser parser;
+    simdjson::padded_string padded(text);
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) == simdjson::SUCCESS) return from_simd(root);
+  }
   Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded()) {
     if (error) *error = "不是有效的JSON";
