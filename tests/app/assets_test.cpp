@@ -1,6 +1,7 @@
 // The committed built-in assets: present, decodable headers, and the keys the loaders need.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -9,6 +10,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
+
+#include "core/beat_time.h"
+#include "core/note.h"
+#include "core/play_scene.h"
 
 namespace {
 
@@ -182,4 +187,47 @@ TEST(Assets, DemoChartIsComplete) {
   int multi = 0;
   for (auto& [t, count] : at_time) multi += count > 1;
   EXPECT_GT(multi, 0);
+}
+
+// The demo chart played through the model from start to end as the song would drive it: every note
+// is hit once with its sound, lines stay in the view while they show, and the score is carried.
+TEST(Assets, DemoChartPlaysThroughTheModel) {
+  Game.reset();
+  core::Note::reset_shared();
+  core::ScriptedClock clock;
+  core::PlayScene ps;
+  Game.PS = &ps;
+  ps.song = &clock;
+  auto loaded = ps.load_chart_file(kChart + "testchart.json");
+  ASSERT_TRUE(loaded) << loaded.error;
+
+  nlohmann::json chart = read_json(kChart + "testchart.json");
+  int notes = 0;
+  for (const auto& l : chart["lines_list"])
+    notes += int(l.value("notes", nlohmann::json::array()).size());
+  EXPECT_EQ(ps.notes_num, notes);
+  int multi = 0;
+  for (const auto& n : ps.notes_list) multi += n->is_multiple;
+  EXPECT_GT(multi, 0);
+  bool carries_score = false;
+  for (const auto& l : ps.lines_list)
+    carries_score |= l->has_attach_ui && l->attach_ui_name == "score";
+  EXPECT_TRUE(carries_score);
+
+  const double end = 45.0, dt = 1.0 / 60;
+  const double half_w = 960 * ps.k() + 100, half_h = 540 + 100;
+  for (int frame = 0; frame * dt < end; ++frame) {
+    clock.pos = frame * dt;
+    ps.process(dt);
+    for (const auto& l : ps.lines_list) {
+      if (l->alpha < 0.05 || l->has_attach_ui) continue;
+      ASSERT_LT(std::abs(l->position_x), half_w) << "line " << l->id << " at " << clock.pos;
+      ASSERT_LT(std::abs(l->position_y), half_h) << "line " << l->id << " at " << clock.pos;
+    }
+  }
+  EXPECT_EQ(ps.combo, ps.notes_num);
+  EXPECT_EQ(ps.sounds_started, std::uint64_t(notes));
+  EXPECT_EQ(ps.score_text, "1000000");
+  Game.reset();
+  core::Note::reset_shared();
 }
