@@ -1,0 +1,171 @@
+#include "play/chart_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace play {
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+// Notes far past the view's diagonal are skipped; holds are checked over their whole length.
+bool off_view(const FrameTransform& tf, double ly, double length) {
+  const double reach = std::hypot(tf.view_w, tf.view_h) / std::max(tf.zoom(), 1e-6);
+  const double lo = std::min(ly, ly + length), hi = std::max(ly, ly + length);
+  return hi < -reach || lo > reach;
+}
+
+}  // namespace
+
+Rgba to_rgba(const core::Color& c) {
+  auto f = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+  return {f(c.r), f(c.g), f(c.b), f(c.a)};
+}
+
+const Picture* LinePictures::get(const std::string& name) const {
+  if (name == "line.png") return builtin.get();
+  auto it = by_name.find(name);
+  return it == by_name.end() ? nullptr : it->second.get();
+}
+
+void ChartDrawer::carry_hud(Hud& hud, const core::PlayScene& ps) {
+  hud.clear_carry();
+  for (const auto& lp : ps.lines_list) {
+    const core::JudgeLine& line = *lp;
+    if (!line.has_attach_ui) continue;
+    auto it = hud.ui_objs.find(line.attach_ui_name);
+    if (it == hud.ui_objs.end()) continue;
+    HudElement& e = it->second;
+    e.carried = true;
+    e.carried_rest_x = line.attach_ui.pos_x;
+    e.carried_rest_y = line.attach_ui.pos_y;
+    e.offset_x = line.ui_x - line.attach_ui.pos_x;
+    e.offset_y = line.ui_y - line.attach_ui.pos_y;
+    e.tint = to_rgba(line.image_color);
+    e.scale_x = line.scale_x;
+    e.scale_y = line.scale_y;
+  }
+}
+
+void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::PlayScene& ps,
+                       const SkinService& skin, const LinePictures& pics, double now) {
+  // Keep the drawing order cached; rebuild it only when a line's order key changed.
+  bool stale = order_.size() != ps.lines_list.size();
+  if (!stale)
+    for (size_t i = 0; i < order_key_.size(); ++i)
+      if (order_key_[i] != ps.lines_list[i]->z_order) {
+        stale = true;
+        break;
+      }
+  if (stale) {
+    order_.clear();
+    order_key_.clear();
+    for (const auto& l : ps.lines_list) {
+      order_.push_back(l.get());
+      order_key_.push_back(l->z_order);
+    }
+    std::stable_sort(
+        order_.begin(), order_.end(),
+        [](const core::JudgeLine* a, const core::JudgeLine* b) { return a->z_order < b->z_order; });
+  }
+
+  const double z = tf.zoom();
+  for (const core::JudgeLine* lp : order_) {
+    const core::JudgeLine& line = *lp;
+    if (!line.visible) continue;
+    const double cx = tf.world_x(line.position_x), cy = tf.world_y(line.position_y);
+    if (line.image_visible) {
+      const Picture* img = pics.get(line.line_texture);
+      Rgba c = to_rgba(line.image_color);
+      if (img && c.a > 0) {
+        SpriteCmd& s = out.sprite();
+        s.picture = img;
+        s.sw = img->width;
+        s.sh = img->height;
+        s.cx = cx;
+        s.cy = cy;
+        s.w = img->width * line.scale_x * z;
+        s.h = img->height * line.scale_y * z;
+        s.angle = line.angle;
+        s.color = c;
+      }
+    }
+    // Holds under taps under flicks under drags.
+    for (auto& v : by_kind_) v.clear();
+    for (const auto& np : line.notes) {
+      const core::Note& n = *np;
+      if (!n.visible_at(now)) continue;
+      by_kind_[n.kind()].push_back(&n);
+    }
+    for (int kind : {2, 1, 3, 4})
+      for (const core::Note* n : by_kind_[kind]) draw_note(out, tf, line, *n, skin, ps.k());
+
+    if (line.text_visible && !line.text.empty()) {
+      TextCmd& t = out.text();
+      t.text = std::string(line.text);
+      t.x = cx;
+      t.y = cy;
+      t.size = line_text_size * z;
+      t.angle = line.angle;
+      t.scale_x = line.scale_x;
+      t.scale_y = line.scale_y;
+      t.color = to_rgba(line.text_color);
+    }
+  }
+}
+
+void ChartDrawer::draw_note(DrawList& out, const FrameTransform& tf, const core::JudgeLine& line,
+                            const core::Note& n, const SkinService& skin, double k) {
+  const int kind = n.kind();
+  const int m = n.is_multiple ? 1 : 0;
+  const Picture* img = skin.textures[kind][m].get();
+  if (!img) return;
+  const Rgba color{1, 1, 1, std::isfinite(n.alpha) ? std::clamp(n.alpha, 0.0, 1.0) : 0.0};
+  if (color.a <= 0) return;
+  const double z = tf.zoom();
+  const double lx = n.local_x(k);
+  const double ly = n.local_y();
+  const double sx = n.scale_x, sy = n.scale_y;
+  const double dir = n.above ? -1.0 : 1.0;  // away from the line, screen y down
+  const double yoff = n.y_offset * sy * (n.above ? 1.0 : -1.0);
+
+  auto piece = [&](int src_y, int src_h, double centre_y, double height, bool flip) {
+    if (src_h <= 0 || height == 0) return;
+    double px, py;
+    line.to_screen(lx, centre_y + yoff, px, py);
+    SpriteCmd& s = out.sprite();
+    s.picture = img;
+    s.sx = 0;
+    s.sy = src_y;
+    s.sw = img->width;
+    s.sh = src_h;
+    s.cx = tf.world_x(px);
+    s.cy = tf.world_y(py);
+    s.w = img->width * sx * z;
+    s.h = std::abs(height) * z;
+    s.angle = line.angle;
+    s.flip_v = flip;
+    s.color = color;
+  };
+
+  if (!n.is_hold()) {
+    if (off_view(tf, ly, 0)) return;
+    piece(0, img->height, ly, img->height * sy, false);
+    return;
+  }
+  // Hold: [tail | body | head] from the top of the image, cut by the skin.
+  const int H = img->height;
+  const int head = std::clamp(skin.hold_atlas[m].head, 0, H);
+  const int tail = std::clamp(skin.hold_atlas[m].tail, 0, H - head);
+  const int body = H - head - tail;
+  const double length = std::abs(n.hold_length());
+  const double head_h = head * sy, tail_h = tail * sy;
+  if (off_view(tf, ly - dir * head_h, dir * (length + tail_h + head_h))) return;
+  const bool flip = !n.above;
+  piece(tail, body, ly + dir * length / 2, length, flip);
+  piece(0, tail, ly + dir * (length + tail_h / 2), tail_h, flip);
+  if (n.head_shown) piece(H - head, head, ly - dir * head_h / 2, head_h, flip);
+}
+
+}  // namespace play
