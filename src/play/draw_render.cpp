@@ -1,6 +1,7 @@
 #include "play/draw_render.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -16,6 +17,19 @@ Uint8 byte(double v) {
 }
 
 ImU32 im_color(const Rgba& c) { return IM_COL32(byte(c.r), byte(c.g), byte(c.b), byte(c.a)); }
+
+bool has_glyphs(ImFont* font, const std::string& text) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end) {
+    unsigned int c = 0;
+    int n = ImTextCharFromUtf8(&c, p, end);
+    if (n <= 0) break;
+    p += n;
+    if (c >= 0x20 && !font->FindGlyphNoFallback(static_cast<ImWchar>(c))) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -77,9 +91,11 @@ void DrawListRenderer::render(SDL_Renderer* renderer, const DrawList& list, doub
   }
 }
 
-void DrawListRenderer::render_texts(ImDrawList* dl, ImFont* font, const DrawList& list, double px) {
-  if (!dl || !font) return;
+void DrawListRenderer::render_texts(ImDrawList* dl, ImFont* large, const DrawList& list, double px,
+                                    ImFont* small) {
+  if (!dl || !large) return;
   auto draw_text = [&](const TextCmd& t) {
+    ImFont* font = small && !has_glyphs(large, t.text) ? small : large;
     if (t.color.a <= 0 || t.text.empty() || !(t.scale_y != 0) || !std::isfinite(t.scale_y)) return;
     const float size = float(t.size * std::abs(t.scale_y) * px);
     if (!(size > 0.5f) || !std::isfinite(size)) return;

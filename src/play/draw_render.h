@@ -22,7 +22,9 @@ class DrawListRenderer {
   // Sprites and non-overlay rectangles, in order. px: pixels per view unit.
   void render(SDL_Renderer* renderer, const DrawList& list, double px);
   // Texts, then overlay rectangles and their texts; call between ImGui::NewFrame and Render.
-  void render_texts(ImDrawList* dl, ImFont* font, const DrawList& list, double px);
+  // Texts whose glyphs the large font lacks (a chart's own title) fall back to `small`.
+  void render_texts(ImDrawList* dl, ImFont* font, const DrawList& list, double px,
+                    ImFont* small = nullptr);
   void clear() { textures_.clear(); }
 
  private:

@@ -1,0 +1,110 @@
+// orvalith render CHART_DIR --at T --out FILE.png [--size WxH]: the play screen at chart time T,
+// drawn by the software renderer into a PNG; no display or audio device is touched.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/command.h"
+#include "core/beat_time.h"
+#include "platform/app_loop.h"
+#include "platform/run_app.h"
+#include "play/play_screen.h"
+#include "play/runtime.h"
+
+namespace {
+
+bool number(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && *end == '\0' && std::isfinite(out);
+}
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "orvalith render: %s\n", why.c_str());
+  return 2;
+}
+
+int run(const std::vector<std::string>& args) {
+  std::string dir, out;
+  double at = 0;
+  bool have_at = false;
+  int width = 1920, height = 1080;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--at") {
+      if (!value(v) || !number(v, at)) return fail("--at wants seconds, e.g. --at 12.5");
+      have_at = true;
+    } else if (a == "--out") {
+      if (!value(out) || out.empty()) return fail("--out wants a PNG file");
+    } else if (a == "--size") {
+      if (!value(v) || !platform::parse_size(v, width, height))
+        return fail("--size wants WIDTHxHEIGHT, e.g. 1280x720");
+    } else if (dir.empty() && a.rfind("--", 0) != 0) {
+      dir = a;
+    } else {
+      return fail("unexpected argument '" + a + "'");
+    }
+  }
+  if (dir.empty() || !have_at || out.empty())
+    return fail("usage: render CHART_DIR --at T --out FILE.png [--size WxH]");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return fail("not a chart folder: " + dir);
+
+  play::prepare_play_runtime();
+  play::register_chart_texts(dir);
+  platform::AppConfig config;
+  config.headless = true;
+  config.width = width;
+  config.height = height;
+  platform::App app;
+  std::string error;
+  if (!app.open(config, &error)) return fail(error);
+
+  auto clock = std::make_shared<core::ScriptedClock>();
+  play::PlayAudio audio;
+  audio.clock = clock;
+  auto owned = std::make_unique<play::PlayScreen>(dir, audio);
+  play::PlayScreen* screen = owned.get();
+  if (!screen->open()) {
+    std::fprintf(stderr, "orvalith render: %s\n", screen->load_error().c_str());
+    return 1;
+  }
+  app.set_screen(std::move(owned));
+  // Run the moments before T as if playing, so effects started just before are in flight.
+  const double offset = screen->scene().offset / 1000.0;
+  const double step = 1.0 / 60;
+  const double from = std::max(0.0, at - 1.2);
+  clock->is_paused = false;
+  auto frame_at = [&](double t, double dt) {
+    clock->pos = t + offset;
+    app.frame(dt);
+  };
+  frame_at(from, 0);
+  frame_at(from, 0);
+  frame_at(from, 0);
+  double t = from;
+  while (t + step < at) {
+    t += step;
+    frame_at(t, step);
+  }
+  frame_at(at, std::max(0.0, at - t));
+  if (!app.screenshot(out, &error)) {
+    std::fprintf(stderr, "orvalith render: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+const app::CommandRegistrar reg({"render", "render CHART_DIR --at T --out FILE.png [--size WxH]",
+                                 "draw the play screen at chart time T into a PNG (no display)",
+                                 run});
+
+}  // namespace

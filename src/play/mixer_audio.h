@@ -1,0 +1,48 @@
+#pragma once
+// The platform mixer seen as the play screen's song clock and hit-sound player.
+#include <memory>
+#include <string>
+
+#include "core/play_scene.h"
+#include "platform/audio.h"
+#include "play/skin.h"
+
+namespace play {
+
+class MixerClock : public core::SongClock {
+ public:
+  explicit MixerClock(platform::Mixer& mixer) : mixer_(mixer) {}
+  ~MixerClock() override;
+
+  bool load(const std::string& path) override;
+  bool loaded() const override { return loaded_; }
+  // The smoothed position already holds the time since the last mix; reporting it as the
+  // position keeps the clock from stepping back when a buffer lands between two reads.
+  double position() const override { return mixer_.smooth_position(); }
+  double time_since_last_mix() const override { return 0.0; }
+  double pitch() const override { return mixer_.pitch(); }
+  bool paused() const override { return paused_; }
+  void set_paused(bool paused) override;
+  void play_from_start() override;
+  void seek(double seconds) override;
+  double length() const override { return loaded_ ? mixer_.song_length() : 0.0; }
+
+  platform::Mixer& mixer() { return mixer_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  platform::Mixer& mixer_;
+  bool loaded_ = false;
+  bool paused_ = false;
+  std::string error_;
+};
+
+// A skin sound decoded by the platform; the sound lives in SoundClip::data.
+SoundRef sound_from_file(const std::string& path);
+// Pictures and sounds through the platform decoders, for Skins.reload_skins.
+SkinMedia platform_media();
+
+// A one-shot of a skin sound on the mixer.
+void play_clip(platform::Mixer& mixer, const SoundClip& clip, double volume, double delay = 0);
+
+}  // namespace play
