@@ -453,13 +453,19 @@ void LibraryScreen::draw_settings() {
   for (std::size_t r = 0; r < records.size(); ++r) {
     const auto& rec = records[r];
     ui::Id id(rec.id.c_str());
-    ImGui::Separator();
+    ImGui::Dummy(ImVec2(0, 6 * s));
     ImGui::TextUnformatted(rec.name.c_str());
     ImGui::SameLine();
     double v = Option.get_number(sort, rec.id, rec.value_default);
     ImGui::TextDisabled("%s", value_text(v).c_str());
-    ImGui::SameLine(w - ui::button_height());
-    bool tip = ImGui::Button("?", ImVec2(ui::button_height(), ui::button_height()));
+    float f = static_cast<float>(v);
+    float qw = ui::button_height();
+    ImGui::SetNextItemWidth(w - qw - ImGui::GetStyle().ItemSpacing.x);
+    bool moved = ImGui::SliderFloat("##v", &f, static_cast<float>(rec.value_min),
+                                    static_cast<float>(rec.value_max), "");
+    ui::record(("slider " + rec.id).c_str());
+    ImGui::SameLine();
+    bool tip = ImGui::Button("?", ImVec2(qw, 0));
     ui::record("?");
     if (tip) {
       ImVec2 m = ImGui::GetIO().MousePos, d = ImGui::GetIO().DisplaySize;
@@ -467,11 +473,6 @@ void LibraryScreen::draw_settings() {
       tips_[r].body = rec.description;
       tips_[r].open(m.x, m.y, 520 * s, 200 * s, d.x, d.y);
     }
-    float f = static_cast<float>(v);
-    ImGui::SetNextItemWidth(w);
-    bool moved = ImGui::SliderFloat("##v", &f, static_cast<float>(rec.value_min),
-                                    static_cast<float>(rec.value_max), "");
-    ui::record(("slider " + rec.id).c_str());
     if (moved) {
       double nv = f;
       if (rec.value_step > 0)
