@@ -163,8 +163,14 @@ void LibraryScreen::import() {
 }
 
 void LibraryScreen::repair() {
-  if (services().repair) services().repair();
-  build();
+  if (repairing_) return;
+  if (!services().repair_candidates || !services().repair_folder) {
+    build();
+    return;
+  }
+  repair_queue_ = services().repair_candidates();
+  std::reverse(repair_queue_.begin(), repair_queue_.end());  // popped from the back
+  repairing_ = true;
 }
 
 // [SECTION] New chart
@@ -203,6 +209,17 @@ void LibraryScreen::create() {
 // [SECTION] Drawing
 
 void LibraryScreen::gui(double dt) {
+  if (repairing_) {
+    if (repair_queue_.empty()) {
+      repairing_ = false;
+      build();
+    } else {
+      std::string folder = repair_queue_.back();
+      repair_queue_.pop_back();
+      Path.current_chart = folder;
+      services().repair_folder(folder);
+    }
+  }
   pages.advance(dt);
   for (auto& b : *bars_)
     if (b.picture) b.fade += dt;

@@ -48,7 +48,9 @@ struct Services {
   std::function<void(const std::string& chart_folder, const std::string& path, int format)>
       export_chart;
   std::function<void(const std::vector<std::string>& files)> import_packages;
-  std::function<void()> repair;
+  // The repair converts one folder per frame, so each message shows as it comes.
+  std::function<std::vector<std::string>()> repair_candidates;
+  std::function<void(const std::string& folder)> repair_folder;
   std::function<bool(const std::string& url)> open_link;
   std::function<void()> quit;
 };

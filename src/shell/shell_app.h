@@ -88,6 +88,7 @@ class LibraryScreen {
   void open_export(std::size_t i);
   void import();
   void repair();
+  bool repairing() const { return repairing_; }
   void press_page(int page);
 
   // The new-chart form.
@@ -123,6 +124,8 @@ class LibraryScreen {
   float slider_ = 0;
   Texture picture_preview_;
   std::vector<ToolTip> tips_;
+  std::vector<std::string> repair_queue_;
+  bool repairing_ = false;
 };
 
 class TutorialScene : public CustomScene {

@@ -5,6 +5,8 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "packages/packages.h"
+#include "platform/audio.h"
 #include "platform/fonts.h"
 #include "platform/images.h"
 #include "play/skin.h"
@@ -77,6 +79,38 @@ void wire_platform_services(platform::App& app) {
     return Texture{tex->get(), tex->width, tex->height, tex};
   };
   s.open_link = [](const std::string& url) { return Android.open_link(url); };
+  s.export_chart = [](const std::string&, const std::string& path, int format) {
+    // Path.current_chart was set by the bar's export button.
+    packages::export_current_chart(path, format);  // reports through the message list
+  };
+  s.import_packages = [](const std::vector<std::string>& files) {
+    packages::import_chart_files(files);
+  };
+  s.repair_candidates = [] { return packages::repair_candidates(packages::env_from_path()); };
+  s.repair_folder = [](const std::string& folder) {
+    packages::repair_folder(folder, packages::debug_layer_sink());
+  };
+  SongPlayer& song = s.song;
+  song.load = [](const std::string& path) {
+    platform::audio().start();
+    auto data = platform::get_stream(path);
+    auto& m = platform::audio().mixer();
+    m.stop();
+    if (!data) return false;
+    m.set_song(data);
+    m.set_loop(true);  // the preview starts again at its end
+    return true;
+  };
+  song.play_from_start = [] {
+    auto& m = platform::audio().mixer();
+    m.set_paused(false);
+    m.play(0);
+  };
+  song.stop = [] { platform::audio().mixer().stop(); };
+  song.set_paused = [](bool p) { platform::audio().mixer().set_paused(p); };
+  song.seek = [](double t) { platform::audio().mixer().seek(t); };
+  song.position = [] { return platform::audio().mixer().smooth_position(); };
+  song.length = [] { return platform::audio().mixer().song_length(); };
   s.quit = [a] { a->quit(); };
 }
 
