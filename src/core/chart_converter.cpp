@@ -349,7 +349,12 @@ Json line_rpe_to_nvo(const Json& l, const std::vector<std::string>& groups, Scop
   if (g && *g >= 0 && *g < static_cast<double>(groups.size()))
     r["group"] = groups[static_cast<size_t>(*g)];
   const Json& ui = at(l, "attachUI");
-  if (ui.is_string()) r["ui_link"] = ui;
+  if (ui.is_string()) {
+    static const char* known[] = {"pause", "combonumber", "combo", "bar", "score", "level", "name"};
+    r["ui_link"] = ui;
+    if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return ui == k; }))
+      s.note("attachUI值" + ui.get<std::string>() + "本程序不认识，不会绑定界面元素");
+  }
   if (!layers.empty()) r["events"] = std::move(layers);
   if (!notes.empty()) r["notes"] = std::move(notes);
   return r;
@@ -665,7 +670,9 @@ Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report
     if (list.is_array()) {
       for (const auto& b : list) {
         if (!b.is_object()) continue;
-        bpm.push_back(Json::array({time_ints(b, "startTime", s), number_json(b, "bpm", 120.0, s)}));
+        Json tempo = number_json(b, "bpm", 120.0, s);
+        if (tempo.get<double>() <= 0) s.note("BPM为" + tempo.dump() + "，不是正数");
+        bpm.push_back(Json::array({time_ints(b, "startTime", s), std::move(tempo)}));
       }
     }
     if (bpm.empty()) {

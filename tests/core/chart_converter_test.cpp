@@ -209,6 +209,23 @@ TEST(ChartConverter, LayersGroupsAndExtended) {
   for (const char* key : {"META", "BPMList", "judgeLineList", "judgeLineGroup"})
     EXPECT_TRUE(r.contains(key)) << key;
   EXPECT_EQ(r["META"]["RPEVersion"], 140);
+
+  // A chart from the new-chart template keeps legacy records under "layers" until first saved.
+  Json legacy = {{"start_time", {0, 0, 1}},
+                 {"end_time", {1, 0, 1}},
+                 {"start_value", 10},
+                 {"end_value", 10},
+                 {"easing_type", 2},
+                 {"use_bezier", false},
+                 {"bezier_points", {0.0, 0.0, 0.0, 0.0}},
+                 {"link_group", 0}};
+  Json templ = own_line({});
+  templ.erase("events");
+  templ["layers"] = {{{"position_y", {legacy}}}};
+  Json t = to_rpe(own_chart({templ}));
+  EXPECT_EQ(t["judgeLineList"][0]["eventLayers"][0]["moveYEvents"][0]["easingType"], 2);
+  EXPECT_NEAR(t["judgeLineList"][0]["eventLayers"][0]["moveYEvents"][0]["end"].get<double>(),
+              900 * 10 / 1080.0, 1e-12);
 }
 
 TEST(ChartConverter, ReadsRealWorldFileQuirks) {
