@@ -410,11 +410,8 @@ void App::frame(double dt) {
   }
   ImGui::Render();
 
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (screen_) screen_->draw(renderer_);
-  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  drawn_ = false;
+  if (window_ || config_.draw_every_frame) render();
   if (window_) {
     if (!pending_shot_.empty()) {
       std::string err;
@@ -464,7 +461,19 @@ int App::run() {
   return exit_code_;
 }
 
+void App::render() {
+  ImGui::SetCurrentContext(imgui_);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (screen_) screen_->draw(renderer_);
+  // The widgets' draw data stays valid from Render() until the next NewFrame().
+  if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplSDLRenderer_RenderDrawData(data);
+  drawn_ = true;
+}
+
 bool App::screenshot_now(const std::string& png_path, std::string* error) {
+  if (!drawn_) render();
   SurfacePtr s = read_renderer(renderer_, error);
   return s && write_png(s.get(), png_path, error);
 }

@@ -87,6 +87,9 @@ struct AppConfig {
   std::string font_path;       // overrides the fontconfig choice
   bool vsync = true;
   int max_fps = 240;  // without vsync, keep the loop from spinning
+  // Headless frames are only drawn when a screenshot asks for them (software drawing is most
+  // of a headless frame's cost). Set this to draw every frame anyway.
+  bool draw_every_frame = false;
 };
 
 class App {
@@ -154,6 +157,7 @@ class App {
   void feed_injected();
   void set_ui_scale();
   bool screenshot_now(const std::string& png_path, std::string* error);
+  void render();  // the screen's scene, then the widgets of the last frame
 
   AppConfig config_;
   SDL_Window* window_ = nullptr;
@@ -193,6 +197,7 @@ class App {
   double fps_acc_time_ = 0;
   int fps_acc_frames_ = 0;
   std::string pending_shot_;
+  bool drawn_ = false;  // the target holds the last frame
 };
 
 }  // namespace platform

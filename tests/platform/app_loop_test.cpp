@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -76,6 +78,7 @@ struct HeadlessApp : ::testing::Test {
     cfg.headless = true;
     cfg.width = 800;
     cfg.height = 600;
+    cfg.draw_every_frame = true;  // the order tests below watch draw() too
     std::string err;
     ASSERT_TRUE(app.open(cfg, &err)) << err;
     app.set_screen(std::make_unique<ProbeScreen>(log, "a"));
@@ -178,6 +181,37 @@ TEST_F(HeadlessApp, ScreenshotHoldsWhatWasDrawn) {
   // Unwritable target: failure, reported.
   EXPECT_FALSE(drv.screenshot((dir / "missing" / "x.png").string(), &err));
   EXPECT_FALSE(err.empty());
+  fs::remove_all(dir);
+}
+
+TEST(HeadlessLazyDraw, DrawsOnlyForScreenshotsAndTheyLookTheSame) {
+  Log log;
+  fs::path dir = temp_dir();
+  std::vector<std::string> shots;
+  for (bool every : {true, false}) {
+    App app;
+    platform::AppConfig cfg;
+    cfg.headless = true;
+    cfg.width = 800;
+    cfg.height = 600;
+    cfg.draw_every_frame = every;
+    ASSERT_TRUE(app.open(cfg));
+    app.set_screen(std::make_unique<ProbeScreen>(log, "s"));
+    HeadlessDriver drv(app);
+    log.calls.clear();
+    drv.move(200, 150);  // hover the button: the widgets' look depends on the last frame
+    drv.frames(5);
+    auto draws = std::count(log.calls.begin(), log.calls.end(), "s:draw");
+    EXPECT_EQ(draws, every ? 5 : 0);
+    shots.push_back((dir / (every ? "every.png" : "lazy.png")).string());
+    ASSERT_TRUE(drv.screenshot(shots.back()));
+    ASSERT_TRUE(drv.screenshot(shots.back()));  // a second shot does not draw again
+    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "s:draw"), every ? 5 : 1);
+  }
+  auto a = platform::load_surface(shots[0]), b = platform::load_surface(shots[1]);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->h * a->pitch, b->h * b->pitch);
+  EXPECT_EQ(std::memcmp(a->pixels, b->pixels, a->h * a->pitch), 0);
   fs::remove_all(dir);
 }
 
