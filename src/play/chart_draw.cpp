@@ -92,9 +92,20 @@ void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::Play
       }
     }
     // Holds under taps under flicks under drags.
+    // Cull before anything else: a huge chart has most of its notes far beyond the view.
+    // The margin covers the tallest note image at its scale.
     for (auto& v : by_kind_) v.clear();
+    const double reach = std::hypot(tf.view_w, tf.view_h) / std::max(z, 1e-6) + 400;
     for (const auto& np : line.notes) {
       const core::Note& n = *np;
+      if (n.hited) continue;
+      const double ly = n.local_y();
+      if (n.is_hold()) {
+        const double len = std::abs(n.hold_length());
+        if (std::min(ly, ly - len) > reach || std::max(ly, ly + len) < -reach) continue;
+      } else if (ly > reach || ly < -reach) {
+        continue;
+      }
       if (!n.visible_at(now)) continue;
       by_kind_[n.kind()].push_back(&n);
     }

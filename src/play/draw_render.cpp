@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/fonts.h"
+
 namespace play {
 
 namespace {
@@ -95,7 +97,12 @@ void DrawListRenderer::render_texts(ImDrawList* dl, ImFont* large, const DrawLis
                                     ImFont* small) {
   if (!dl || !large) return;
   auto draw_text = [&](const TextCmd& t) {
-    ImFont* font = small && !has_glyphs(large, t.text) ? small : large;
+    ImFont* font = large;
+    if (!has_glyphs(large, t.text)) {
+      font = small ? small : large;
+      // A chart's own text: have its glyphs added to the atlas for the next frame.
+      if (!has_glyphs(font, t.text)) platform::fonts::request_text(t.text);
+    }
     if (t.color.a <= 0 || t.text.empty() || !(t.scale_y != 0) || !std::isfinite(t.scale_y)) return;
     const float size = float(t.size * std::abs(t.scale_y) * px);
     if (!(size > 0.5f) || !std::isfinite(size)) return;

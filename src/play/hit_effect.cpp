@@ -34,12 +34,16 @@ EffectTiming EffectTiming::from_pack(const nlohmann::json& data) {
 }
 
 ParticleState particle_at(double angle, double age, double scale) {
+  return particle_at(std::cos(angle), std::sin(angle), age, scale);
+}
+
+ParticleState particle_at(double cos_a, double sin_a, double age, double scale) {
   ParticleState p;
   double t = std::clamp(age / kParticleFlight, 0.0, 1.0);
   double eased = std::sqrt(1.0 - (t - 1.0) * (t - 1.0));  // circular, easing out
   double dist = kParticleDistance * eased * scale;
-  p.dx = std::cos(angle) * dist;
-  p.dy = std::sin(angle) * dist;
+  p.dx = cos_a * dist;
+  p.dy = sin_a * dist;
   double f = std::clamp((age - kParticleFadeDelay) / kParticleFade, 0.0, 1.0);
   p.alpha = 1.0 - f;
   p.width = kParticleWidth * scale;
@@ -56,7 +60,11 @@ void HitEffectList::spawn(double x, double y) {
   HitEffect e;
   e.x = x;
   e.y = y;
-  for (double& a : e.angles) a = dir(rng_);
+  for (size_t i = 0; i < e.angles.size(); ++i) {
+    e.angles[i] = dir(rng_);
+    e.cos_a[i] = std::cos(e.angles[i]);
+    e.sin_a[i] = std::sin(e.angles[i]);
+  }
   live_.push_back(e);
   ++started_;
 }

@@ -42,12 +42,16 @@ struct ParticleState {
 
 // One particle `age` seconds into its flight along `angle`, for an effect of `scale`.
 ParticleState particle_at(double angle, double age, double scale);
+// The same with the direction given as its cosine and sine (kept per particle, so a frame with
+// thousands of particles does no trigonometry).
+ParticleState particle_at(double cos_a, double sin_a, double age, double scale);
 
 struct HitEffect {
   double x = 0, y = 0;  // screen position of the centre
   double age = 0;
   // A copy bursts once when it enters the screen and once more from the note's own call.
   std::array<double, 2 * kEffectParticles> angles{};
+  std::array<double, 2 * kEffectParticles> cos_a{}, sin_a{};
 };
 
 class HitEffectList {

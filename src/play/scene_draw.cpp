@@ -41,8 +41,8 @@ void draw_effects(DrawList& out, const FrameTransform& tf, const HitEffectList& 
       s.h = ch * scale;
     }
     if (!particle || particle->width <= 0) continue;
-    for (double angle : e.angles) {
-      ParticleState p = particle_at(angle, e.age, scale);
+    for (size_t i = 0; i < e.angles.size(); ++i) {
+      ParticleState p = particle_at(e.cos_a[i], e.sin_a[i], e.age, scale);
       if (p.alpha <= 0) continue;
       SpriteCmd& s = out.sprite();
       s.picture = particle;
