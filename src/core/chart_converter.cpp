@@ -234,18 +234,19 @@ Json event_rpe_to_nvo(const Json& e, std::string_view type, Scope& s) {
   return r;
 }
 
-Json note_template() {
-  return {{"start_time", {53, 7, 32}},
-          {"end_time", {53, 7, 32}},
-          {"type", 4},
-          {"above", true},
-          {"alpha", 1.0},
-          {"fake", false},
-          {"position_x", 0.0},
-          {"size", 1.0},
-          {"speed", 1.0},
-          {"visible_time", 999999.0},
-          {"offset_y", 0.0}};
+const Json& note_template() {
+  static const Json t = {{"start_time", {53, 7, 32}},
+                         {"end_time", {53, 7, 32}},
+                         {"type", 4},
+                         {"above", true},
+                         {"alpha", 1.0},
+                         {"fake", false},
+                         {"position_x", 0.0},
+                         {"size", 1.0},
+                         {"speed", 1.0},
+                         {"visible_time", 999999.0},
+                         {"offset_y", 0.0}};
+  return t;
 }
 
 Json note_rpe_to_nvo(const Json& n, Scope& s) {
@@ -415,7 +416,7 @@ Json event_nvo_to_rpe(const Json& e, std::string_view type, Scope& s) {
 }
 
 Json note_nvo_to_rpe(const Json& n, Scope& s) {
-  const Json t = note_template();
+  const Json& t = note_template();
   auto num = [&](const char* key) { return number(n, key, t[key].get<double>(), s); };
   Json r;
   r["startTime"] =
@@ -824,8 +825,14 @@ InfoList ChartConverter::info_nvo_to_rpe(const Json& data, const Json& editor_da
 }
 
 std::string ChartConverter::get_info_txt(const InfoList& info) {
+  // A line break inside a value would start a new key line of its own when read back.
+  auto one_line = [](std::string t) {
+    std::replace(t.begin(), t.end(), '\n', ' ');
+    std::replace(t.begin(), t.end(), '\r', ' ');
+    return t;
+  };
   std::string out = "#";
-  for (const auto& [k, v] : info) out += "\n" + k + ": " + v;
+  for (const auto& [k, v] : info) out += "\n" + one_line(k) + ": " + one_line(v);
   return out;
 }
 

@@ -164,8 +164,11 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
   std::string name = base_name(dir);
   r.target = complete_export_path(env.storage_root, enter_path, name, format);
   std::string why;
-  if (!make_dirs(std::filesystem::path(r.target).parent_path().string(), &why))
-    return fail("无法创建文件夹：" + why);
+  const std::string parent = std::filesystem::path(r.target).parent_path().string();
+  if (!make_dirs(parent, &why)) return fail("无法创建文件夹：" + why);
+  std::error_code ec;
+  if (is_file(r.target) && std::filesystem::equivalent(parent, dir, ec))
+    return fail("不能用导出的文件覆盖谱面文件夹中的" + base_name(r.target));
 
   std::vector<std::string> files = list_files(dir);
   std::string chart_name;

@@ -473,6 +473,10 @@ TEST(InfoTxt, InformationMapsBothWays) {
             "#\nComposer: A\nChart: c.json\nCharter: C\nPath: x\nPicture: p.png\nIllustrator: I\n"
             "Level: L\nName: N\nSong: s.ogg\nOffset: -35\nEditTime: 12.5\n"
             "LastEditTime: 2025_01_02_03_04_05\nGroup: Unknow");
+  // A title with a line break must not smuggle in a key of its own.
+  auto sneaky = ChartConverter::parse_info_txt(
+      ChartConverter::get_info_txt({{"Name", "a\nChart: ../x.json"}, {"Chart", "c.json"}}));
+  EXPECT_EQ(sneaky["Chart"], "c.json");
   Json meta = ChartConverter::chart_nvo_to_rpe(own_chart(Json::array()), info)["META"];
   EXPECT_EQ(meta["offset"], -35);
   EXPECT_EQ(meta["background"], "p.png");

@@ -163,6 +163,10 @@ TEST_F(Packages, NvoExportHoldsEveryFileAndWarns) {
   EXPECT_TRUE(said("导出失败", "error"));
   auto gone = packages::export_chart(env, dir + "_missing", "", 0, sink);
   EXPECT_FALSE(gone.ok);
+  // A package written over one of the chart's own files would destroy it.
+  std::string before = read(fs::path(dir) / "x.json");
+  EXPECT_FALSE(packages::export_chart(env, dir, dir + "/x.json", 0, sink).ok);
+  EXPECT_EQ(read(fs::path(dir) / "x.json"), before);
 }
 
 TEST_F(Packages, PezExportConvertsTheChart) {
