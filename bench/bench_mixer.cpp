@@ -1,7 +1,12 @@
 // Mixer work per audio period (512 frames at 48 kHz): a 44.1 kHz song, resampled at the given
 // rate, under N overlapping hit sounds. Time per iteration = µs per period.
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -31,8 +36,40 @@ void BM_MixPeriod(benchmark::State& state) {
   }
 }
 
+// Decoding a 3-minute 44.1 kHz stereo song in full, as opening a chart does.
+void BM_DecodeSong(benchmark::State& state) {
+  const bool mp3 = state.range(0) == 1;
+  std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("orvalith_bench_song_" + std::to_string(::getpid()) + (mp3 ? ".mp3" : ".ogg")))
+          .string();
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format =
+      mp3 ? (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) {
+    state.SkipWithError("cannot encode the test song");
+    return;
+  }
+  std::vector<float> buf(44100 * 2);
+  for (int s = 0; s < 180; ++s) {
+    for (int i = 0; i < 44100; ++i)
+      buf[2 * i] = buf[2 * i + 1] = 0.3f * std::sin((s * 44100 + i) * 0.05f);
+    sf_writef_float(f, buf.data(), 44100);
+  }
+  sf_close(f);
+  for (auto _ : state) {
+    auto song = platform::get_stream(path);
+    benchmark::DoNotOptimize(song);
+  }
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecodeSong)->ArgName("mp3")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixPeriod)
     ->ArgNames({"hits", "rate_pct"})
     ->Args({32, 125})

@@ -43,6 +43,9 @@ std::shared_ptr<SoundData> load_sound(const std::string& path, std::string* erro
   out->rate = info.samplerate;
   out->path = path;
   const int ch = info.channels;
+  // The header's count is only a hint for the allocation; decoding decides the length.
+  if (info.frames > 0 && info.frames < (int64_t{1} << 31))
+    out->samples.reserve(static_cast<size_t>(info.frames) * 2 + 8192);
   std::vector<float> buf(4096 * ch);
   // Decode to the end: an mp3's frame count in the header is only an estimate.
   for (;;) {
