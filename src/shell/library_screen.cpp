@@ -284,7 +284,7 @@ void LibraryScreen::draw_charts() {
   float footer = ui::button_height() + ImGui::GetStyle().ItemSpacing.y;
   ImGui::BeginChild("list", ImVec2(0, -footer), false);
   if (bars_->empty()) {
-    ImGui::TextWrapped("还没有谱面。到“新建谱面”页面创建一个，或用右下角的导入按钮导入谱面包。");
+    ui::text_wrapped("还没有谱面。到“新建谱面”页面创建一个，或用右下角的导入按钮导入谱面包。");
   }
   ImGuiListClipper clip;
   clip.Begin(static_cast<int>(bars_->size()), bar_h + ImGui::GetStyle().ItemSpacing.y);
@@ -512,8 +512,8 @@ void LibraryScreen::draw_settings() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::TextUnformatted(tip.title.c_str());
-    ImGui::Separator();
-    ImGui::TextWrapped("%s", tip.body.c_str());
+    ImGui::Dummy(ImVec2(0, 2 * s));
+    ui::text_wrapped(tip.body);
     ImGui::End();
     if (event) tip.on_input_event();
   }
@@ -524,7 +524,7 @@ void LibraryScreen::draw_about() {
   ImGui::SetWindowFontScale(1.6f);
   ImGui::TextUnformatted("Orvalith");
   ImGui::SetWindowFontScale(1.f);
-  ImGui::TextWrapped("判定线谱面编辑器与自动播放器。");
+  ui::text_wrapped("判定线谱面编辑器与自动播放器。");
   ImGui::Dummy(ImVec2(0, 10 * s));
   if (ui::button("教程", 300 * s)) app_->tutorials().load_list(), app_->tutorials().open();
   if (ui::button("致谢", 300 * s)) app_->credits().open();

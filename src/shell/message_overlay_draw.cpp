@@ -9,7 +9,8 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
   const float s = ui::scale();
   const float width = 460 * s, pad = 12 * s, bar_h = 6 * s;
   overlay.update(dt, [&](const std::string& text, float* w, float* h) {
-    ImVec2 size = ImGui::CalcTextSize(text.c_str(), nullptr, false, width - 2 * pad);
+    std::string wrapped = ui::wrap(text, width - 2 * pad);
+    ImVec2 size = ImGui::CalcTextSize(wrapped.c_str());
     *w = width;
     *h = size.y + 3 * pad + bar_h;
   });
@@ -26,8 +27,8 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
     dl->AddRectFilled(a, b, IM_COL32(20, 22, 30, 225), 8 * s);
     dl->AddRect(a, b, IM_COL32(255, 255, 255, 40), 8 * s);
     ImU32 col = IM_COL32((p.color >> 16) & 255, (p.color >> 8) & 255, p.color & 255, 255);
-    dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(a.x + pad, a.y + pad), col,
-                p.text.c_str(), nullptr, width - 2 * pad);
+    std::string wrapped = ui::wrap(p.text, width - 2 * pad);
+    dl->AddText(ImVec2(a.x + pad, a.y + pad), col, wrapped.c_str());
     ImVec2 ba(a.x + pad, b.y - pad - bar_h), bb(b.x - pad, b.y - pad);
     dl->AddRectFilled(ba, bb, IM_COL32(255, 255, 255, 40), bar_h / 2);
     float fill = static_cast<float>(p.bar / 100.0);

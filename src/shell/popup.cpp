@@ -73,9 +73,8 @@ void PopUp::advance(double dt) {
 }
 
 void TipPopUp::draw_body(float width) {
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-  ImGui::TextUnformatted(body_text.c_str());
-  ImGui::PopTextWrapPos();
+  std::string w = ui::wrap(body_text, width);
+  ImGui::TextUnformatted(w.c_str());
 }
 
 void PopUpHost::register_kind(const std::string& type, Factory factory) {
@@ -187,7 +186,13 @@ void PopUpHost::draw() {
     ImGui::SetWindowFontScale(k);
     float inner = ImGui::GetContentRegionAvail().x;
     ImGui::TextUnformatted(p->title_text.c_str());
-    ImGui::Separator();
+    {
+      // A rule under the title as wide as the body (Separator needs last frame's size).
+      ImVec2 at = ImGui::GetCursorScreenPos();
+      ImGui::GetWindowDrawList()->AddLine(at, ImVec2(at.x + inner, at.y),
+                                          ImGui::GetColorU32(ImGuiCol_Separator), 1.5f * s);
+      ImGui::Dummy(ImVec2(inner, 4 * s));
+    }
     ImGui::BeginGroup();
     p->draw_body(inner);
     ImGui::EndGroup();

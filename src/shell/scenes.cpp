@@ -69,7 +69,7 @@ void TutorialScene::gui(double dt) {
     if (it.kind == TutorialItem::kText) {
       // Sizes in the files are in phone pixels at a 28 px body size.
       ImGui::SetWindowFontScale(std::max(0.f, it.font_size / 28.f));
-      ImGui::TextWrapped("%s", it.text.c_str());
+      ui::text_wrapped(it.text);
       ImGui::SetWindowFontScale(1.f);
     } else {
       Texture tex = services().texture ? services().texture(Path.assets_dir + "images/" + it.text)
@@ -122,7 +122,7 @@ void CreditsScene::gui(double dt) {
   ImGui::TextUnformatted(selection.title.c_str());
   ImGui::SetWindowFontScale(1.f);
   ImGui::Separator();
-  ImGui::TextWrapped("%s", selection.description.c_str());
+  ui::text_wrapped(selection.description);
   ImGui::EndChild();
   end_scene();
 }

@@ -167,8 +167,10 @@ void ShellApp::draw_startup(double dt) {
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::Begin("##startup", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoBackground);
+  // Behind every window, so nothing clips it at the window's padding.
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
   ImVec2 c(io.DisplaySize.x / 2, io.DisplaySize.y / 2);
   // The screen's own backdrop: a dark field crossed by a gold judge line.
   dl->AddRectFilled(ImVec2(0, 0), io.DisplaySize, IM_COL32(14, 14, 24, 255));
@@ -255,9 +257,12 @@ void ShellApp::draw_chooser() {
                               ImGuiSelectableFlags_SpanAllColumns,
                               ImVec2(0, ui::button_height() - 8 * s)))
           activate = static_cast<std::size_t>(i);
+        float mid = (ui::button_height() - 8 * s - ImGui::GetTextLineHeight()) / 2;
         ImGui::TableNextColumn();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + mid);
         ImGui::TextUnformatted(FileChooser::size_text(e.size, e.folder).c_str());
         ImGui::TableNextColumn();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + mid);
         ImGui::TextUnformatted(FileChooser::date_text(e.modified).c_str());
       }
     }

@@ -1,5 +1,8 @@
 #include "shell/ui.h"
 
+#include <imgui_internal.h>
+
+#include <cfloat>
 #include <cstdint>
 #include <map>
 
@@ -36,6 +39,61 @@ bool selectable(const char* label, bool selected, float width) {
   bool pressed = ImGui::Selectable(label, selected, 0, ImVec2(width, button_height()));
   record(label);
   return pressed;
+}
+
+std::string wrap(const std::string& text, float width, float font_size) {
+  ImFont* font = ImGui::GetFont();
+  if (font_size <= 0) font_size = ImGui::GetFontSize();
+  float k = font_size / font->FontSize;
+  std::string out;
+  out.reserve(text.size() + 16);
+  float line_w = 0;
+  std::size_t line_start = 0;                  // in out
+  std::size_t last_space = std::string::npos;  // in out, within this line
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end) {
+    unsigned int c = 0;
+    int n = ImTextCharFromUtf8(&c, p, end);
+    if (n <= 0) break;
+    if (c == '\n') {
+      out.push_back('\n');
+      line_start = out.size();
+      line_w = 0;
+      last_space = std::string::npos;
+      p += n;
+      continue;
+    }
+    float adv = font->GetCharAdvance(static_cast<ImWchar>(c)) * k;
+    if (line_w + adv > width && out.size() > line_start) {
+      bool ascii = c < 0x80 && c != ' ';
+      if (ascii && last_space != std::string::npos && last_space > line_start) {
+        // Latin words stay whole: break at the last space of the line.
+        out[last_space] = '\n';
+        line_start = last_space + 1;
+        line_w = font->CalcTextSizeA(font_size, FLT_MAX, 0, out.c_str() + line_start).x;
+      } else if (c != ' ') {
+        out.push_back('\n');
+        line_start = out.size();
+        line_w = 0;
+      }
+      last_space = std::string::npos;
+      if (c == ' ') {
+        p += n;
+        continue;
+      }
+    }
+    if (c == ' ') last_space = out.size();
+    out.append(p, static_cast<std::size_t>(n));
+    line_w += adv;
+    p += n;
+  }
+  return out;
+}
+
+void text_wrapped(const std::string& text) {
+  std::string w = wrap(text, ImGui::GetContentRegionAvail().x);
+  ImGui::TextUnformatted(w.c_str());
 }
 
 void record(const char* label) {
@@ -87,6 +145,7 @@ void apply_style() {
   st.WindowPadding = ImVec2(18 * s, 18 * s);
   st.ScrollbarSize = 22 * s;
   st.WindowBorderSize = 0;
+  st.SelectableTextAlign = ImVec2(0.f, 0.5f);
   st.GrabMinSize = 28 * s;
   st.TouchExtraPadding = ImVec2(4 * s, 4 * s);
   ImVec4* c = st.Colors;

@@ -66,6 +66,12 @@ bool input_text(const char* label, std::string* text, const char* hint = nullptr
 
 ImU32 rgb(std::uint32_t rgb, float alpha = 1.f);
 
+// Breaks text into lines that fit width at the current font size. Unlike ImGui's own wrapping it
+// breaks between any two Chinese characters, so a long Chinese sentence never overflows.
+std::string wrap(const std::string& text, float width, float font_size = 0);
+// TextUnformatted of wrap(text, available width).
+void text_wrapped(const std::string& text);
+
 // A selectable row of touch height; recorded like buttons.
 bool selectable(const char* label, bool selected = false, float width = 0);
 

@@ -1,6 +1,7 @@
 // The shell's screens driven headless through the frame loop: taps on controls found by their
 // captions, typed text, and the files the actions leave in a temporary data directory.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <filesystem>
 
@@ -199,4 +200,32 @@ TEST(ShellGui, TutorialsAndCreditsOpenAsSubScreens) {
   ASSERT_TRUE(g.tap("致谢"));
   g.drive.advance(0.5);
   EXPECT_TRUE(g.shell().credits().visible());
+}
+
+TEST(ShellGui, WrapBreaksChineseAnywhereAndLatinAtSpaces) {
+  Gui g(true);
+  ImGui::NewFrame();  // a font and a frame to measure with
+  std::string text =
+      "打开程序、点击开始画面后，首先看到的就是谱面库。数据目录 charts 文件夹里的每一个谱面";
+  float width = 200;
+  std::string w = shell::ui::wrap(text, width);
+  std::string joined;
+  std::size_t start = 0;
+  int lines = 0;
+  while (start <= w.size()) {
+    std::size_t nl = w.find('\n', start);
+    std::string line = w.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x, width + 0.5f) << line;
+    joined += line;
+    ++lines;
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  EXPECT_GT(lines, 2);
+  std::string no_spaces = text;
+  std::erase(no_spaces, ' ');
+  std::erase(joined, ' ');
+  EXPECT_EQ(joined, no_spaces);
+  EXPECT_EQ(shell::ui::wrap("two words", 1000), "two words");
+  ImGui::EndFrame();
 }
