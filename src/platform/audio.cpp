@@ -117,7 +117,7 @@ void Mixer::reset_song_state(double seconds) {
   flushing_ = false;
   if (soxr_) {
     soxr_clear(soxr_);
-    soxr_set_io_ratio(soxr_, soxr_ratio_, 0);
+    if (!soxr_fixed_) soxr_set_io_ratio(soxr_, soxr_ratio_, 0);
   }
   last_pos_ = last_end_ = frame / sr;
   last_mix_time_ = clock_();
@@ -319,23 +319,38 @@ int Mixer::active_sounds() const {
   return static_cast<int>(voices_.size());
 }
 
-void Mixer::ensure_resampler(double ratio) {
-  if (!soxr_ || ratio > soxr_max_ratio_) {
+void Mixer::ensure_resampler(double ratio, int song_rate) {
+  // At pitch 1 the ratio is only the rate conversion and never changes: a fixed-ratio resampler
+  // does that several times cheaper. Rate changes use the variable-rate one.
+  const bool fixed = pitch_ == 1.0;
+  const bool recreate =
+      !soxr_ || fixed != soxr_fixed_ || (fixed ? ratio != soxr_ratio_ : ratio > soxr_max_ratio_);
+  if (recreate) {
     if (soxr_) soxr_delete(soxr_);
     soxr_ = nullptr;
-    soxr_max_ratio_ = std::max(2.0, ratio * 2);
-    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
     soxr_error_t err = nullptr;
-    soxr_ = soxr_create(soxr_max_ratio_, 1, 2, &err, nullptr, &q, nullptr);
+    if (fixed) {
+      soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+      soxr_ = soxr_create(song_rate, rate_, 2, &err, nullptr, &q, nullptr);
+    } else {
+      soxr_max_ratio_ = std::max(2.0, ratio * 2);
+      soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
+      soxr_ = soxr_create(soxr_max_ratio_, 1, 2, &err, nullptr, &q, nullptr);
+      if (!err && soxr_) soxr_set_io_ratio(soxr_, ratio, 0);
+    }
     if (err) {
+      if (soxr_) soxr_delete(soxr_);
       soxr_ = nullptr;
       return;
     }
+    soxr_fixed_ = fixed;
     soxr_ratio_ = ratio;
-    soxr_set_io_ratio(soxr_, ratio, 0);
+    // Whatever input the old resampler held is gone: go on from what has been played.
+    read_cursor_ = static_cast<size_t>(content_pos_);
+    flushing_ = false;
     return;
   }
-  if (ratio != soxr_ratio_) {
+  if (!fixed && ratio != soxr_ratio_) {
     soxr_ratio_ = ratio;
     soxr_set_io_ratio(soxr_, ratio, 0);
   }
@@ -373,7 +388,7 @@ void Mixer::mix_song(float* out, int frames) {
     }
     content_pos_ = static_cast<double>(read_cursor_);
   } else {
-    ensure_resampler(ratio);
+    ensure_resampler(ratio, s.rate);
     if (!soxr_) return;
     // Feed input only when the resampler's own buffer runs short, and no more than the block
     // needs: it takes whatever it is offered, and would otherwise hoard the whole song.

@@ -114,7 +114,7 @@ class Mixer {
   std::shared_ptr<const SoundData> prepare(const std::shared_ptr<const SoundData>& sound);
   void mix_song(float* out, int frames);
   void reset_song_state(double seconds);
-  void ensure_resampler(double ratio);
+  void ensure_resampler(double ratio, int song_rate);
 
   const int rate_;
   mutable std::mutex mutex_;
@@ -133,6 +133,7 @@ class Mixer {
   soxr_t soxr_ = nullptr;
   double soxr_max_ratio_ = 0;
   double soxr_ratio_ = 0;
+  bool soxr_fixed_ = false;
   std::vector<float> song_buf_;
 
   // Clock bookkeeping, written by mix(), read by the main thread.

@@ -204,6 +204,28 @@ TEST(Mixer, PitchChangesSpeedAndPitchTogether) {
   EXPECT_EQ(m.pitch(), 4);
 }
 
+TEST(Mixer, ChangingPitchWhilePlayingKeepsPositionAndSound) {
+  Mixer m(48000);
+  m.set_song(platform::make_tone(1000, 10, 44100, 0.5, 0));
+  m.play();
+  std::vector<float> all;
+  double expect = 0;
+  for (double pitch : {1.0, 1.25, 0.8, 1.0}) {
+    m.set_pitch(pitch);
+    auto out = run(m, 24064, 512);  // 47 periods
+    expect += 24064 / 48000.0 * pitch;
+    EXPECT_NEAR(frequency(out, 48000, 600), 1000 * pitch, 4) << pitch;
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  EXPECT_NEAR(m.position() + 512 / 48000.0 * 1.0, expect, 0.003);
+  // No dropout where the resampler was changed: every 2 ms window still carries the tone.
+  for (size_t w = 96; w + 96 <= all.size() / 2; w += 96) {
+    float p = 0;
+    for (size_t i = w; i < w + 96; ++i) p = std::max(p, std::abs(all[2 * i]));
+    ASSERT_GT(p, 0.3f) << "window at frame " << w;
+  }
+}
+
 TEST(Mixer, SmoothPositionIsCappedAndNeverRunsBackwards) {
   Mixer m(48000);
   double now = 100;
