@@ -73,6 +73,20 @@ std::string read_i32(element e, std::int32_t& out) {
   return err;
 }
 
+std::string read_number(element e, Tracked<double>& out) {
+  double d = 0;
+  auto err = read_number(e, d);
+  if (err.empty()) out = d;
+  return err;
+}
+
+std::string read_i32(element e, Tracked<std::int32_t>& out) {
+  std::int32_t v = 0;
+  auto err = read_i32(e, v);
+  if (err.empty()) out = v;
+  return err;
+}
+
 std::string read_bool(element e, bool& out) {
   if (e.type() == element_type::BOOL) {
     out = bool(e.get_bool().value_unsafe());
@@ -371,7 +385,7 @@ std::string read_line(element rec, JudgeLine& line, std::vector<NotePtr>& notes)
   }
   if (layers.empty()) layers.push_back(templates().layer);
   while (layers.size() < 4) layers.push_back(templates().blank);
-  line.make_layers(layers.size());
+  if (line.event_layers.size() != layers.size() || !line.extended) line.make_layers(layers.size());
   for (std::size_t i = 0; i < 4; ++i)
     if (auto e = read_layer(layers[i], *line.event_layers[i]); !e.empty())
       return join(std::string(layers_key) + "[" + std::to_string(i) + "]", e);
@@ -604,9 +618,28 @@ LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
   Game.PS = &scene;
   std::vector<JudgeLinePtr> lines;
   std::vector<NotePtr> all_notes;
+  // Lines and their channels first, side by side in memory: a frame walks all of them, and
+  // with the events in between they would each sit on a page of their own.
+  lines.reserve(lines_el.size());
+  for (element rec : lines_el) {
+    auto line = std::make_shared<JudgeLine>(static_cast<int>(lines.size()));
+    std::size_t count = 0, trailing = 0;
+    element v;
+    object o;
+    array a;
+    if (!rec.get_object().get(o) && (!o["events"].get(v) || !o["layers"].get(v)) &&
+        !v.get_array().get(a)) {
+      for (element m : a) {
+        ++count;
+        trailing = m.type() == element_type::NULL_VALUE ? trailing + 1 : 0;
+      }
+    }
+    line->make_layers(std::max<std::size_t>(4, count - trailing));
+    lines.push_back(std::move(line));
+  }
   std::size_t i = 0;
   for (element rec : lines_el) {
-    auto line = std::make_shared<JudgeLine>(static_cast<int>(i));
+    auto& line = lines[i];
     auto err = read_line(rec, *line, line->notes);
     if (!err.empty()) {
       Game.bpm_list = std::move(old_list);
@@ -614,7 +647,6 @@ LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
       Game.PS = old_ps;
       return LoadResult::fail(file + ": " + join("lines_list[" + std::to_string(i) + "]", err));
     }
-    lines.push_back(std::move(line));
     ++i;
   }
   Game.PS = &scene;

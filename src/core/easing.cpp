@@ -40,6 +40,11 @@ constexpr double c5 = 2 * pi / 4.5;
 constexpr double bn = 7.5625;
 constexpr double bd = 2.75;
 
+constexpr double sq(double v) { return v * v; }
+constexpr double cube(double v) { return v * v * v; }
+constexpr double p4(double v) { return sq(v) * sq(v); }
+constexpr double p5(double v) { return p4(v) * v; }
+
 double bounce(double x) {
   if (x < 1 / bd) return bn * x * x;
   if (x < 2 / bd) {
@@ -60,56 +65,51 @@ double sineOut(double x) { return std::sin(x * pi / 2); }
 double easeInOutSine(double x) { return -(std::cos(pi * x) - 1) / 2; }
 double easeInQuad(double x) { return x * x; }
 double easeOutQuad(double x) { return 1 - (1 - x) * (1 - x); }
-double easeInOutQuad(double x) { return x < 0.5 ? 2 * x * x : 1 - std::pow(-2 * x + 2, 2) / 2; }
+double easeInOutQuad(double x) { return x < 0.5 ? 2 * x * x : 1 - sq(-2 * x + 2) / 2; }
 double easeInCubic(double x) { return x * x * x; }
-double easeOutCubic(double x) { return 1 - std::pow(1 - x, 3); }
-double easeInOutCubic(double x) {
-  return x < 0.5 ? 4 * x * x * x : 1 - std::pow(-2 * x + 2, 3) / 2;
-}
+double easeOutCubic(double x) { return 1 - cube(1 - x); }
+double easeInOutCubic(double x) { return x < 0.5 ? 4 * x * x * x : 1 - cube(-2 * x + 2) / 2; }
 double easeInQuart(double x) { return x * x * x * x; }
-double easeOutQuart(double x) { return 1 - std::pow(1 - x, 4); }
-double easeInOutQuart(double x) {
-  return x < 0.5 ? 8 * x * x * x * x : 1 - std::pow(-2 * x + 2, 4) / 2;
-}
+double easeOutQuart(double x) { return 1 - p4(1 - x); }
+double easeInOutQuart(double x) { return x < 0.5 ? 8 * x * x * x * x : 1 - p4(-2 * x + 2) / 2; }
 double easeInQuint(double x) { return x * x * x * x * x; }
-double easeOutQuint(double x) { return 1 - std::pow(1 - x, 5); }
+double easeOutQuint(double x) { return 1 - p5(1 - x); }
 double easeInOutQuint(double x) {
-  return x < 0.5 ? 16 * x * x * x * x * x : 1 - std::pow(-2 * x + 2, 5) / 2;
+  return x < 0.5 ? 16 * x * x * x * x * x : 1 - p5(-2 * x + 2) / 2;
 }
-double easeInExpo(double x) { return x == 0 ? 0 : std::pow(2, 10 * x - 10); }
-double easeOutExpo(double x) { return x == 1 ? 1 : 1 - std::pow(2, -10 * x); }
+double easeInExpo(double x) { return x == 0 ? 0 : std::exp2(10 * x - 10); }
+double easeOutExpo(double x) { return x == 1 ? 1 : 1 - std::exp2(-10 * x); }
 double easeInOutExpo(double x) {
   if (x == 0) return 0;
   if (x == 1) return 1;
-  return x < 0.5 ? std::pow(2, 20 * x - 10) / 2 : (2 - std::pow(2, -20 * x + 10)) / 2;
+  return x < 0.5 ? std::exp2(20 * x - 10) / 2 : (2 - std::exp2(-20 * x + 10)) / 2;
 }
 double easeInCirc(double x) { return 1 - std::sqrt(1 - x * x); }
 double easeOutCirc(double x) { return std::sqrt(1 - (x - 1) * (x - 1)); }
 double easeInOutCirc(double x) {
-  return x < 0.5 ? (1 - std::sqrt(1 - std::pow(2 * x, 2))) / 2
-                 : (std::sqrt(1 - std::pow(-2 * x + 2, 2)) + 1) / 2;
+  return x < 0.5 ? (1 - std::sqrt(1 - sq(2 * x))) / 2 : (std::sqrt(1 - sq(-2 * x + 2)) + 1) / 2;
 }
 double easeInBack(double x) { return c3 * x * x * x - c1 * x * x; }
-double easeOutBack(double x) { return 1 + c3 * std::pow(x - 1, 3) + c1 * std::pow(x - 1, 2); }
+double easeOutBack(double x) { return 1 + c3 * cube(x - 1) + c1 * sq(x - 1); }
 double easeInOutBack(double x) {
-  return x < 0.5 ? (std::pow(2 * x, 2) * ((c2 + 1) * 2 * x - c2)) / 2
-                 : (std::pow(2 * x - 2, 2) * ((c2 + 1) * (x * 2 - 2) + c2) + 2) / 2;
+  return x < 0.5 ? (sq(2 * x) * ((c2 + 1) * 2 * x - c2)) / 2
+                 : (sq(2 * x - 2) * ((c2 + 1) * (x * 2 - 2) + c2) + 2) / 2;
 }
 double easeInElastic(double x) {
   if (x == 0) return 0;
   if (x == 1) return 1;
-  return -std::pow(2, 10 * x - 10) * std::sin((x * 10 - 10.75) * c4);
+  return -std::exp2(10 * x - 10) * std::sin((x * 10 - 10.75) * c4);
 }
 double easeOutElastic(double x) {
   if (x == 0) return 0;
   if (x == 1) return 1;
-  return std::pow(2, -10 * x) * std::sin((x * 10 - 0.75) * c4) + 1;
+  return std::exp2(-10 * x) * std::sin((x * 10 - 0.75) * c4) + 1;
 }
 double easeInOutElastic(double x) {
   if (x == 0) return 0;
   if (x == 1) return 1;
-  return x < 0.5 ? -(std::pow(2, 20 * x - 10) * std::sin((20 * x - 11.125) * c5)) / 2
-                 : (std::pow(2, -20 * x + 10) * std::sin((20 * x - 11.125) * c5)) / 2 + 1;
+  return x < 0.5 ? -(std::exp2(20 * x - 10) * std::sin((20 * x - 11.125) * c5)) / 2
+                 : (std::exp2(-20 * x + 10) * std::sin((20 * x - 11.125) * c5)) / 2 + 1;
 }
 double easeInBounce(double x) { return 1 - bounce(1 - x); }
 double easeOutBounce(double x) { return bounce(x); }

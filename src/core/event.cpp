@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace core {
@@ -72,6 +73,7 @@ void Event::reload_seconds() {
 }
 
 EventExtra& Event::ext() {
+  ++model_revision;
   if (!extra) extra = std::make_unique<EventExtra>();
   return *extra;
 }
@@ -133,17 +135,25 @@ void EventManager::reset_value() {
 }
 
 void EventManager::add(const EventPtr& event) {
+  invalidate();
+  sync_starts();
   double t = event->start_time_second;
-  if (list.empty() || t < list.front()->start_time_second) {
-    list.insert(list.begin(), event);
-  } else if (t >= list.back()->start_time_second) {
-    list.push_back(event);
-  } else {
-    auto it = std::upper_bound(list.begin(), list.end(), t, [](double v, const EventPtr& e) {
-      return v < e->start_time_second;
-    });
-    list.insert(it, event);
-  }
+  std::size_t at;
+  if (list.empty() || t < starts_.front())
+    at = 0;
+  else if (t >= starts_.back())
+    at = list.size();
+  else
+    at = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), t) -
+                                  starts_.begin());
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), event);
+  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), t);
+}
+
+void EventManager::sync_starts() {
+  if (starts_.size() == list.size()) return;
+  starts_.resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) starts_[i] = list[i]->start_time_second;
 }
 
 int EventManager::index_of(const Event* event) const {
@@ -156,10 +166,15 @@ bool EventManager::remove(const Event* event) {
   int i = index_of(event);
   if (i < 0) return false;
   list.erase(list.begin() + i);
+  if (starts_.size() == list.size() + 1) starts_.erase(starts_.begin() + i);
+  invalidate();
   return true;
 }
 
 void EventManager::reload_current() {
+  invalidate();
+  starts_.clear();  // re-read: times may have changed with the re-sort
+  sync_starts();
   if (list.empty()) {
     current = nullptr;
     current_idx = -1;
@@ -178,44 +193,88 @@ void EventManager::reload_current() {
   }
 }
 
+void EventManager::set_window() {
+  const int n = static_cast<int>(list.size());
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  if (n == 0) {
+    win_lo_ = -inf;
+    win_hi_ = inf;
+  } else if (current_idx < 0) {
+    win_lo_ = -inf;
+    win_hi_ = starts_[0];
+  } else {
+    win_lo_ = starts_[current_idx];
+    win_hi_ = current_idx + 1 < n ? starts_[current_idx + 1] : inf;
+  }
+  point_ok_ = current != nullptr;
+  if (current) {
+    point_fp_ = current->floor_position;
+    point_v_ = current->start_value;
+    point_s_ = current->start_time_second;
+    cs_ = current->start_time_second;
+    span_ = current->end_time_second - current->start_time_second;
+    sv_ = current->start_value;
+    dv_ = current->end_value - current->start_value;
+    mode_ = current->easing_mode;
+    ease_ = current->easing_type;
+    formula_ = current->extra ? current->extra->parsed.get() : nullptr;
+  }
+  last_p_ = -1;
+  rev_ = model_revision;
+}
+
 void EventManager::update(double now) {
   last_now_ = now;
+  // Playback: the governing event rarely changes; skip the search while it cannot.
+  if (now >= win_lo_ && now < win_hi_ && rev_ == model_revision) {
+    if (current_idx < 0 || type == Channel::speed) return;
+    if (type == Channel::color || type == Channel::text) {
+      get_value(now);
+      return;
+    }
+    double p = bound((now - cs_) / span_);
+    if (p == last_p_) return;  // settled at its end value (NaN never matches)
+    last_p_ = p;
+    double e = mode_ == 2 ? (formula_ ? formula_->eval(p) : p) : get_ease(ease_, p);
+    double v = sv_ + dv_ * e;
+    value = std::isfinite(v) ? v : 0.0;
+    return;
+  }
   const int n = static_cast<int>(list.size());
   if (n == 0) {
     reset_value();
     current_idx = -1;
+    set_window();
     return;
   }
   if (current_idx >= n) current_idx = n - 1;
+  sync_starts();
+  const double* st = starts_.data();
   // Resume from last frame; a long jump (a seek) switches to a binary search.
   int steps = 0;
-  while (current_idx + 1 < n && now >= list[current_idx + 1]->start_time_second) {
+  while (current_idx + 1 < n && now >= st[current_idx + 1]) {
     ++current_idx;
-    if (++steps == 16) {
-      auto it =
-          std::upper_bound(list.begin() + current_idx, list.end(), now,
-                           [](double v, const EventPtr& e) { return v < e->start_time_second; });
-      current_idx = static_cast<int>(it - list.begin()) - 1;
+    if (++steps == 8) {
+      current_idx = static_cast<int>(std::upper_bound(st + current_idx, st + n, now) - st) - 1;
       break;
     }
   }
   steps = 0;
-  while (current_idx >= 0 && current && now < list[current_idx]->start_time_second) {
+  while (current_idx >= 0 && current && now < st[current_idx]) {
     --current_idx;
-    if (++steps == 16 && current_idx >= 0) {
-      auto it =
-          std::upper_bound(list.begin(), list.begin() + current_idx + 1, now,
-                           [](double v, const EventPtr& e) { return v < e->start_time_second; });
-      current_idx = static_cast<int>(it - list.begin()) - 1;
+    if (++steps == 8 && current_idx >= 0) {
+      current_idx = static_cast<int>(std::upper_bound(st, st + current_idx + 1, now) - st) - 1;
       break;
     }
   }
   if (current_idx < 0) {
     reset_value();
+    set_window();
     return;
   }
   current = list[current_idx].get();
   get_value(now);
+  set_window();
 }
 
 void EventManager::get_value(double now) {
@@ -299,14 +358,14 @@ nlohmann::json event_to_record(const Event& e) {
     r["start_value"] = finite(e.start_value);
     r["end_value"] = finite(e.end_value);
   }
-  r["easing_mode"] = e.easing_mode;
+  r["easing_mode"] = e.easing_mode.get();
   if (e.easing_mode == 1) {
     const auto& b = e.bezier_points();
     r["easing_value"] = {finite(b[0]), finite(b[1]), finite(b[2]), finite(b[3])};
   } else if (e.easing_mode == 2) {
     r["easing_value"] = e.custom_function();
   } else {
-    r["easing_value"] = e.easing_type;
+    r["easing_value"] = e.easing_type.get();
   }
   r["link_group"] = e.link_group;
   return r;

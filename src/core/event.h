@@ -42,6 +42,30 @@ bool channel_from_name(std::string_view name, Channel& out);
 // Value a channel gives when no event governs it (numbers only; colour white, text empty).
 double channel_default(Channel c);
 
+// Bumped by every change of an event field a channel caches, so channels know when to look again.
+inline std::uint64_t model_revision = 0;
+
+// A field that reads like its value and counts every write into model_revision.
+template <typename T>
+class Tracked {
+ public:
+  constexpr Tracked(T v = T{}) : v_(v) {}
+  Tracked(const Tracked& o) : v_(o.v_) {}
+  Tracked& operator=(const Tracked& o) { return *this = o.v_; }
+  Tracked& operator=(T v) {
+    v_ = v;
+    ++model_revision;
+    return *this;
+  }
+  Tracked& operator+=(T v) { return *this = v_ + v; }
+  Tracked& operator-=(T v) { return *this = v_ - v; }
+  operator T() const { return v_; }
+  T get() const { return v_; }
+
+ private:
+  T v_;
+};
+
 // Colour, text, Bézier and formula data live apart: most events are plain numbers.
 struct EventExtra {
   Color start_color, end_color;
@@ -56,13 +80,13 @@ using EventPtr = std::shared_ptr<Event>;
 
 struct Event {
   BeatTime start_time, end_time;  // assign through set_start_time/set_end_time
-  double start_value = 0.0, end_value = 0.0;
-  std::int32_t easing_mode = 0;
-  std::int32_t easing_type = 1;
+  Tracked<double> start_value = 0.0, end_value = 0.0;
+  Tracked<std::int32_t> easing_mode = 0;
+  Tracked<std::int32_t> easing_type = 1;
   std::int32_t link_group = 0;
   Channel type = Channel::x;
-  double start_time_second = 0.0, end_time_second = 0.0;
-  double floor_position = 0.0;  // speed points only
+  Tracked<double> start_time_second = 0.0, end_time_second = 0.0;
+  Tracked<double> floor_position = 0.0;  // speed points only
   double bpm_factor = 1.0;
   std::vector<EventPtr> child;  // undivided speed events: their speed points
   std::int32_t from_line = 0;
@@ -78,7 +102,7 @@ struct Event {
   // Recomputes both seconds from the triples (after a tempo change).
   void reload_seconds();
 
-  EventExtra& ext();
+  EventExtra& ext();  // counts as a change: the caller may write through it
   const std::array<double, 4>& bezier_points() const;
   void set_bezier_points(const std::array<double, 4>& p) { ext().bezier_points = p; }
   const std::string& custom_function() const;
@@ -95,21 +119,37 @@ struct Event {
 // A fresh event with the fields copied from `old`; shares nothing mutable with it.
 EventPtr event_duplicate(const Event& old);
 
-class EventManager {
+// Add and remove events through add/remove (or a layer), so the cached search window stays right.
+class alignas(64) EventManager {
+  // Steady playback reads only the first two cache lines.
+  double win_lo_ = 1, win_hi_ = 0;  // while now stays in [lo, hi) the governing event stays
+  std::uint64_t rev_ = ~0ull;
+  // The current event's numbers, so playback need not touch the event itself.
+  double cs_ = 0, span_ = 0, sv_ = 0, dv_ = 0, last_p_ = -1;
+
+ public:
+  double value = 0.0;
+  int current_idx = -1;
+  Channel type;
+
+ private:
+  std::int32_t mode_ = 0, ease_ = 1;
+  const CustomFunction* formula_ = nullptr;
+  bool point_ok_ = false;
+  double point_fp_ = 0, point_v_ = 0, point_s_ = 0;
+
  public:
   explicit EventManager(Channel type);
-  virtual ~EventManager() = default;
 
-  Channel type;
   std::vector<EventPtr> list;  // by start_time_second, ties in insertion order
   Event* current = nullptr;
-  int current_idx = -1;
-  double value = 0.0;
   Color color_value;
   std::string_view text_value;  // points into an event of this channel
   bool updates_every_frame = true;
 
   void add(const EventPtr& event);
+  // Forget the cached search window (after touching `list` or point floor positions directly).
+  void invalidate() { win_lo_ = 1, win_hi_ = 0; }
   // Removes by identity; false when the event is not here.
   bool remove(const Event* event);
   int index_of(const Event* event) const;
@@ -123,8 +163,22 @@ class EventManager {
   static double bound(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
   void reset_value();
 
+  // Speed channels: the current point's values, for the floor distance without touching it.
+  bool has_point() const { return point_ok_; }
+  double point_floor() const { return point_fp_; }
+  double point_value() const { return point_v_; }
+  double point_start() const { return point_s_; }
+
+  void prefetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+  }
+
  private:
+  void set_window();
+  void sync_starts();
   double last_now_ = 0.0;
+  std::vector<double> starts_;  // list's start seconds side by side, for the search
 };
 
 class EventManagerSpeed : public EventManager {

@@ -14,32 +14,28 @@ const std::array<Channel, 4> EventLayer::types_list_extended = {Channel::scale_x
 
 EventLayer::EventLayer(int id_, int from_line_, bool ordinary_channels)
     : id(id_), from_line(from_line_) {
+  owned_.reserve(6);
   if (!ordinary_channels) return;  // the extended layer makes its own
-  make_channel(std::make_unique<EventManager>(Channel::alpha));
-  make_channel(std::make_unique<EventManager>(Channel::x));
-  make_channel(std::make_unique<EventManager>(Channel::y));
-  make_channel(std::make_unique<EventManager>(Channel::rotate));
-  make_channel(std::make_unique<EventManagerSpeed>());
-  make_channel(std::make_unique<EventManager>(Channel::undivided_speed));
+  for (Channel c : {Channel::alpha, Channel::x, Channel::y, Channel::rotate, Channel::speed,
+                    Channel::undivided_speed})
+    make_channel(c);
   // Authored speed events are never played directly: their points are.
   channel(Channel::undivided_speed)->updates_every_frame = false;
-  updating_.clear();
-  for (auto& c : owned_)
-    if (c->updates_every_frame) updating_.push_back(c.get());
+  std::erase(updating_, channel(Channel::undivided_speed));
 }
 
 ExtendedEventLayer::ExtendedEventLayer(int from_line_) : EventLayer(4, from_line_, false) {
-  make_channel(std::make_unique<EventManager>(Channel::scale_x));
-  make_channel(std::make_unique<EventManager>(Channel::scale_y));
-  make_channel(std::make_unique<EventManagerText>());
-  make_channel(std::make_unique<EventManagerColor>());
+  for (Channel c : {Channel::scale_x, Channel::scale_y, Channel::text, Channel::color})
+    make_channel(c);
 }
 
-void EventLayer::make_channel(std::unique_ptr<EventManager> c) {
-  events_[static_cast<int>(c->type)] = c.get();
+void EventLayer::make_channel(Channel type) {
+  // Reserved up front, so the pointers below stay valid.
+  owned_.emplace_back(type);
+  EventManager* c = &owned_.back();
+  events_[static_cast<int>(type)] = c;
   c->reset_value();
-  updating_.push_back(c.get());
-  owned_.push_back(std::move(c));
+  updating_.push_back(c);
 }
 
 void EventLayer::update(double now) {
@@ -180,6 +176,7 @@ void EventLayer::make_event_ok(const EventPtr& event) {
 void EventLayer::add_floor_pos_to_speed() {
   EventManager* speed = channel(Channel::speed);
   if (!speed) return;
+  speed->invalidate();
   double prev_fp = 0.0, prev_value = 0.0, prev_start = 0.0;
   for (const auto& p : speed->list) {
     p->floor_position = prev_fp + prev_value * (p->start_time_second - prev_start) * 145.0;

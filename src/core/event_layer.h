@@ -33,7 +33,7 @@ class EventLayer {
   EventManager* channel(Channel c) const { return events_[static_cast<int>(c)]; }
   bool extended() const { return channel(Channel::color) != nullptr; }
   // Channels in creation order.
-  const std::vector<std::unique_ptr<EventManager>>& channels() const { return owned_; }
+  const std::vector<EventManager>& channels() const { return owned_; }
 
   std::pair<EventPtr, Channel> add_event(const EventPtr& event, Channel type);
   std::pair<EventPtr, Channel> push_event(const EventPtr& event, Channel type);
@@ -47,14 +47,25 @@ class EventLayer {
 
   // Frame update of every channel that updates each frame.
   void update(double now);
+  // Asks the memory system for the events the next update will read.
+  void prefetch() const {
+    for (const EventManager* c : updating_) {
+      c->prefetch();
+      // Colour and text still read their event.
+      if (c->current && (c->type == Channel::color || c->type == Channel::text)) {
+        __builtin_prefetch(c->current);
+        __builtin_prefetch(reinterpret_cast<const char*>(c->current) + 64);
+      }
+    }
+  }
 
  protected:
   EventLayer(int id, int from_line, bool ordinary_channels);
-  void make_channel(std::unique_ptr<EventManager> channel);
+  void make_channel(Channel type);
 
  private:
   std::array<EventManager*, channel_count> events_{};
-  std::vector<std::unique_ptr<EventManager>> owned_;
+  std::vector<EventManager> owned_;  // held together: a frame walks them in order
   std::vector<EventManager*> updating_;
 };
 

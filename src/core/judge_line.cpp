@@ -52,8 +52,9 @@ void JudgeLine::update(double now, double k) {
     sy += layer->channel(Channel::y)->value;
     sa += layer->channel(Channel::rotate)->value;
     salpha += layer->channel(Channel::alpha)->value;
-    const Event* p = layer->channel(Channel::speed)->current;
-    if (p) up += p->floor_position + p->start_value * (now - p->start_time_second) * 145.0;
+    const EventManager& sp = *layer->channel(Channel::speed);
+    if (sp.has_point())
+      up += sp.point_floor() + sp.point_value() * (now - sp.point_start()) * 145.0;
   }
   x = sx;
   y = sy;

@@ -68,6 +68,10 @@ class JudgeLine {
   void set_father();  // against Game.PS's lines
   void set_father(const std::vector<std::shared_ptr<JudgeLine>>& lines);
   void update(double now, double k);
+  void prefetch() const {
+    for (const auto& layer : event_layers) layer->prefetch();
+    extended->prefetch();
+  }
 
   // Line-space point to screen (the line's own frame).
   void to_screen(double lx, double ly, double& sx, double& sy) const {

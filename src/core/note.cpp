@@ -45,8 +45,8 @@ void NoteManager::add_note(Note& note) {
   auto [it, fresh] = speed_layers.try_emplace(key);
   NoteSubContainer& sub = it->second;
   if (fresh) {
+    sub.owner = this;
     sub.speed = note.speed;
-    sub.position = position * note.speed;
   }
   ++sub.count;
   note.sub = &sub;
@@ -59,11 +59,6 @@ void NoteManager::remove_note(Note& note) {
       note.sub = nullptr;
       return;
     }
-}
-
-void NoteManager::set_pos(double pos) {
-  position = above_ ? pos : -pos;
-  for (auto& [key, sub] : speed_layers) sub.position = position * sub.speed;
 }
 
 void Note::set_start_time(const BeatTime& t) {
@@ -94,11 +89,11 @@ void Note::resize() {
 
 double Note::local_y() const {
   if (pinned) return 0.0;
-  return (sub ? sub->position : 0.0) + floor_position;
+  return (sub ? sub->position() : 0.0) + floor_position;
 }
 
 double Note::hold_length() const {
-  double d = pinned ? std::abs(end_floor_position + (sub ? sub->position : 0.0))
+  double d = pinned ? std::abs(end_floor_position + (sub ? sub->position() : 0.0))
                     : std::abs(end_floor_position - floor_position);
   return d * size;
 }
@@ -107,7 +102,7 @@ double Note::body_scale_y() const {
   const HoldAtlas& a = hold_atlas[is_multiple ? 1 : 0];
   double body = a.height - a.tail - a.head;
   if (body <= 0 || this_scale == 0) return 0.0;  // no rows to stretch
-  double d = pinned ? std::abs(end_floor_position + (sub ? sub->position : 0.0))
+  double d = pinned ? std::abs(end_floor_position + (sub ? sub->position() : 0.0))
                     : std::abs(end_floor_position - floor_position);
   double s = d / this_scale / body;
   return above ? s : -s;

@@ -17,10 +17,13 @@ struct Note;
 using NotePtr = std::shared_ptr<Note>;
 
 // Holds every note of one side and one speed factor; a frame moves the container, not the notes.
+class NoteManager;
 struct NoteSubContainer {
+  const NoteManager* owner = nullptr;
   double speed = 1.0;
-  double position = 0.0;  // along the line's note axis, screen units (y down)
   int count = 0;
+  // Along the line's note axis, screen units (y down): the manager's place × the speed.
+  inline double position() const;
 };
 
 class NoteManager {
@@ -31,8 +34,9 @@ class NoteManager {
 
   void add_note(Note& note);
   void remove_note(Note& note);
-  // pos is the line's floor distance; each sub-container sits at ±pos × its speed.
-  void set_pos(double pos);
+  // pos is the line's floor distance; each sub-container sits at ±pos × its speed, worked out
+  // when asked, so a frame moves one number per container.
+  void set_pos(double pos) { position = above_ ? pos : -pos; }
   static std::string speed_key(double speed);
 
  private:
@@ -117,6 +121,8 @@ struct Note {
   void make_effect(PlayScene& ps);
   void make_sound(PlayScene& ps);
 };
+
+inline double NoteSubContainer::position() const { return owner ? owner->position * speed : 0.0; }
 
 NotePtr note_duplicate(const Note& note);
 nlohmann::json note_to_record(const Note& note);
