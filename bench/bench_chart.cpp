@@ -19,6 +19,7 @@
 #include "core/play_scene.h"
 
 // Counts allocations while `counting` is set, to show the frame path allocates nothing.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static std::atomic<bool> counting{false};
 static std::atomic<long long> allocations{0};
 void* operator new(std::size_t n) {

@@ -90,6 +90,9 @@ void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NoteP
   by_end_.clear();
   by_end_dirty_ = true;
   have_prev_ = false;
+  // Room for every note to be active at once: the frame path never grows these.
+  active_.reserve(notes_list.size());
+  next_active_.reserve(notes_list.size());
   effects.clear();
   sounds.clear();
   resolve_parents();
@@ -215,9 +218,15 @@ void PlayScene::set_combo(int v) {
   if (notes_num > 0)
     score = static_cast<long long>(std::floor(static_cast<double>(v) / notes_num * 1000000.0));
   if (score < 0) score = 0;
+  // Seven digits by hand: a seek can change the combo 100,000 times in one frame.
   char buf[24];
-  std::snprintf(buf, sizeof buf, "%07lld", score);
-  score_text = buf;
+  int len = 0;
+  do {
+    buf[len++] = static_cast<char>('0' + score % 10);
+    score /= 10;
+  } while (score > 0 && len < 20);
+  while (len < 7) buf[len++] = '0';
+  score_text.assign(std::make_reverse_iterator(buf + len), std::make_reverse_iterator(buf));
 }
 
 void PlayScene::load_note_num() {
