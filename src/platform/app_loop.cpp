@@ -451,6 +451,11 @@ int App::run() {
   while (!quit_ && renderer_) {
     uint64_t start = SDL_GetPerformanceCounter();
     frame();
+    // A hidden window's present may not wait for vsync: do not spin while minimised.
+    if (window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
+      SDL_Delay(16);
+      continue;
+    }
     if (!config_.vsync && config_.max_fps > 0 && !config_.headless) {
       double spent =
           static_cast<double>(SDL_GetPerformanceCounter() - start) / SDL_GetPerformanceFrequency();

@@ -463,8 +463,8 @@ void Mixer::mix(float* out, int frames) {
     v.delay = 0;
     size_t left = v.sound->frames() - v.cursor;
     size_t n = std::min<size_t>(frames - offset, left);
-    const float* src = v.sound->samples.data() + v.cursor * 2;
-    float* dst = out + offset * 2;
+    const float* __restrict src = v.sound->samples.data() + v.cursor * 2;
+    float* __restrict dst = out + offset * 2;
     const float vol = v.volume;
     for (size_t i = 0; i < n * 2; ++i) dst[i] += src[i] * vol;
     v.cursor += n;
