@@ -71,17 +71,23 @@ void MessageOverlay::update(double dt, const Measure& measure) {
 }
 
 bool MessageOverlay::press(float x, float y) {
-  if (!layer_) return false;
   for (auto& p : panels_) {
     if (p.pressed) continue;
     float px = static_cast<float>(p.x.value), py = static_cast<float>(p.y.value);
     if (x < px || x > px + p.width || y < py || y > py + p.height) continue;
+    return press_serial(p.serial);
+  }
+  return false;
+}
+
+bool MessageOverlay::press_serial(std::uint64_t serial) {
+  if (!layer_) return false;
+  for (auto& p : panels_) {
+    if (p.pressed || p.serial != serial) continue;
     p.pressed = true;
     p.leaving = true;
     p.bar = 100;
     std::erase_if(layer_->all, [&](const core::Message& m) { return m.serial == p.serial; });
-    for (auto& m : layer_->all)
-      if (m.serial == p.serial) m.dismissed = true;
     p.x.start(50, kSlide, Curve::CircInOut);
     restack();
     return true;

@@ -39,6 +39,7 @@ class MessageOverlay {
   // A press at (x, y) relative to the container origin (the window's top-right corner).
   // Returns true when it hit a panel, which is then dismissed.
   bool press(float x, float y);
+  bool press_serial(std::uint64_t serial);
   void clear() { panels_.clear(); }
 
   const std::vector<Panel>& panels() const { return panels_; }

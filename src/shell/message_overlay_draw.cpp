@@ -1,28 +1,44 @@
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
 
 #include "shell/message_overlay.h"
 #include "shell/ui.h"
 
 namespace shell {
 
+// Each panel is a small window kept in front of everything, so a tap on it dismisses the
+// message and never reaches the control underneath.
 bool draw_message_overlay(MessageOverlay& overlay, double dt) {
   const float s = ui::scale();
   const float width = 460 * s, pad = 12 * s, bar_h = 6 * s;
   overlay.update(dt, [&](const std::string& text, float* w, float* h) {
     std::string wrapped = ui::wrap(text, width - 2 * pad);
-    ImVec2 size = ImGui::CalcTextSize(wrapped.c_str());
     *w = width;
-    *h = size.y + 3 * pad + bar_h;
+    *h = ImGui::CalcTextSize(wrapped.c_str()).y + 3 * pad + bar_h;
   });
   ImGuiIO& io = ImGui::GetIO();
   ImVec2 origin(io.DisplaySize.x, 0);
   bool taken = false;
-  if (ImGui::IsMouseClicked(0) || ImGui::IsMouseReleased(0)) {
-    taken = overlay.press(io.MousePos.x - origin.x, io.MousePos.y - origin.y);
-  }
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  std::uint64_t pressed = 0;
   for (const auto& p : overlay.panels()) {
     ImVec2 a(origin.x + static_cast<float>(p.x.value), origin.y + static_cast<float>(p.y.value));
+    if (a.x >= io.DisplaySize.x || a.y + p.height <= 0) continue;  // not on screen
+    ImGui::SetNextWindowPos(a);
+    ImGui::SetNextWindowSize(ImVec2(p.width, p.height));
+    ui::StyleVar pad0(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    std::string name = "##message" + std::to_string(p.serial);
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::InvisibleButton("panel", ImVec2(p.width, p.height));
+    if (!p.pressed &&
+        (ImGui::IsItemClicked() || (ImGui::IsItemHovered() && ImGui::IsMouseReleased(0))))
+      pressed = p.serial;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
     ImVec2 b(a.x + p.width, a.y + p.height);
     dl->AddRectFilled(a, b, IM_COL32(20, 22, 30, 225), 8 * s);
     dl->AddRect(a, b, IM_COL32(255, 255, 255, 40), 8 * s);
@@ -33,7 +49,9 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
     dl->AddRectFilled(ba, bb, IM_COL32(255, 255, 255, 40), bar_h / 2);
     float fill = static_cast<float>(p.bar / 100.0);
     if (fill > 0) dl->AddRectFilled(ba, ImVec2(ba.x + (bb.x - ba.x) * fill, bb.y), col, bar_h / 2);
+    ImGui::End();
   }
+  if (pressed) taken = overlay.press_serial(pressed);
   return taken;
 }
 

@@ -70,6 +70,11 @@ struct Gui {
     drive.flush();
     drive.frames(1);
   }
+  // Clears the message list, whose panels would take taps meant for controls under them.
+  void quiet() {
+    DebugLayer.all.clear();
+    drive.frames(1);
+  }
   std::string chart_names() {
     std::string out;
     for (const auto& b : shell().library().bars()) out += b.entry.file + ";";
@@ -137,6 +142,7 @@ TEST(ShellGui, CreateCopyAndDeleteCharts) {
 
   // Copy twice.
   for (int i = 0; i < 2; ++i) {
+    g.quiet();
     ASSERT_TRUE(g.tap("更多"));
     ASSERT_TRUE(g.tap("复制"));
     g.drive.frames(1);
@@ -145,6 +151,7 @@ TEST(ShellGui, CreateCopyAndDeleteCharts) {
   EXPECT_EQ(g.shell().library().bars().size(), 3u);
 
   // Delete: cancel keeps it, confirm removes it.
+  g.quiet();
   ASSERT_TRUE(g.tap("更多"));
   ASSERT_TRUE(g.tap("删除"));
   EXPECT_TRUE(g.shell().input_blocked());  // opening animation
@@ -153,6 +160,7 @@ TEST(ShellGui, CreateCopyAndDeleteCharts) {
   g.drive.advance(0.6);
   EXPECT_EQ(g.shell().library().bars().size(), 3u);
   EXPECT_EQ(g.shell().popups().size(), 1u);  // only the kept export pop-up remains
+  g.quiet();
   ASSERT_TRUE(g.tap("更多"));
   ASSERT_TRUE(g.tap("删除"));
   g.drive.advance(0.6);
@@ -166,6 +174,7 @@ TEST(ShellGui, CreateCopyAndDeleteCharts) {
 
 TEST(ShellGui, PagesIgnorePressesWhileSlidingAndSettingsSaveOnLeave) {
   Gui g(true);
+  g.quiet();
   fs::remove(Path.options_file());
   ASSERT_TRUE(g.tap("设置"));
   ASSERT_TRUE(g.tap("关于"));  // still sliding
@@ -186,6 +195,7 @@ TEST(ShellGui, PagesIgnorePressesWhileSlidingAndSettingsSaveOnLeave) {
 
 TEST(ShellGui, TutorialsAndCreditsOpenAsSubScreens) {
   Gui g(true);
+  g.quiet();
   ASSERT_TRUE(g.tap("关于"));
   g.drive.advance(0.4);
   ASSERT_TRUE(g.tap("教程"));
@@ -228,4 +238,17 @@ TEST(ShellGui, WrapBreaksChineseAnywhereAndLatinAtSpaces) {
   EXPECT_EQ(joined, no_spaces);
   EXPECT_EQ(shell::ui::wrap("two words", 1000), "two words");
   ImGui::EndFrame();
+}
+
+TEST(ShellGui, TapOnMessageDismissesItAndNotTheControlBelow) {
+  Gui g(true);
+  g.drive.advance(0.6);  // the hints have slid into place over the top-right tabs
+  ASSERT_EQ(DebugLayer.all.size(), 3u);
+  const auto& about = shell::ui::rects("关于");
+  ASSERT_EQ(about.size(), 1u);
+  g.drive.tap(about[0].cx(), about[0].cy());
+  g.drive.flush();
+  g.drive.frames(1);
+  EXPECT_EQ(DebugLayer.all.size(), 2u);
+  EXPECT_EQ(g.shell().library().pages.current(), 0);
 }
