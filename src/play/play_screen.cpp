@@ -73,14 +73,17 @@ void PlayScreen::apply_skin() {
 
 void PlayScreen::fit(int width, int height) {
   if (width <= 0 || height <= 0) return;
-  px_ = height / kChartHeight;
-  const double view_w = width / px_;
-  tf_ = FrameTransform::make(scene_ ? scene_->view_size : 1.78, view_w, kChartHeight);
+  const double value = scene_ ? scene_->view_size : 1.78;
+  // World units per pixel: the chart's value x 1080 by 1080 rectangle fits the window, so a
+  // narrow window letterboxes the chart instead of cutting its sides off.
+  px_ = std::min(height / kChartHeight, width / (std::max(value, 0.1) * kChartHeight));
+  const double view_w = width / px_, view_h = height / px_;
+  tf_ = FrameTransform::make(value, view_w, view_h);
   list_.view_w = view_w;
-  list_.view_h = kChartHeight;
+  list_.view_h = view_h;
   hud_.layout(tf_.fit.area.w, tf_.fit.area.h);
   hud_.load_ui_pos();
-  pause_.layout(view_w, kChartHeight);
+  pause_.layout(view_w, view_h);
   if (scene_)
     for (const auto& [name, e] : hud_.ui_objs) scene_->ui_objs[name] = {e.pos_x, e.pos_y};
   fitted_value_ = scene_ ? scene_->view_size : 1.78;
@@ -116,6 +119,7 @@ bool PlayScreen::open() {
   if (!audio_.clock || !audio_.clock->loaded())
     DebugLayer.add_text("无法读取音乐: " + (song.empty() ? folder : song), "warn");
   load_pictures(folder);
+  request_chart_texts();
   hud_.set_title(text_of(scene_->info, "name"), text_of(scene_->info, "level"));
   hud_.set_combo(scene_->combo, scene_->score_text);
   // The view is fitted one frame after opening, and the fitting itself waits one more.
@@ -139,6 +143,21 @@ void PlayScreen::load_pictures(const std::string& folder) {
   }
   pause_icon_ = picture_from_file(Path.assets_dir + "images/ui/pause.png");
   skip_icon_ = picture_from_file(Path.assets_dir + "images/ui/skip.png");
+}
+
+void PlayScreen::request_chart_texts() {
+  // Glyphs of a chart's own texts join the font atlas before they are first shown.
+  std::string all = text_of(scene_->info, "name") + text_of(scene_->info, "level");
+  for (const auto& line : scene_->lines_list) {
+    const core::EventManager* text =
+        line->extended ? line->extended->channel(core::Channel::text) : nullptr;
+    if (!text) continue;
+    for (const auto& e : text->list) {
+      all += e->start_text();
+      all += e->end_text();
+    }
+  }
+  platform::fonts::request_text(all);
 }
 
 void PlayScreen::enter() {
@@ -235,7 +254,8 @@ void PlayScreen::build_draw_list() {
 }
 
 void PlayScreen::gui() {
-  renderer_.render_texts(ImGui::GetBackgroundDrawList(), platform::fonts::large_font(), list_, px_);
+  renderer_.render_texts(ImGui::GetBackgroundDrawList(), platform::fonts::large_font(), list_, px_,
+                         platform::fonts::ui_font());
 }
 
 void PlayScreen::draw(SDL_Renderer* renderer) {

@@ -77,6 +77,7 @@ class PlayScreen : public platform::Screen {
   void fit(int width, int height);
   void start_hits();
   void load_pictures(const std::string& folder);
+  void request_chart_texts();
 
   std::string chart_dir_;
   PlayAudio audio_;
