@@ -48,6 +48,38 @@ void ChartDrawer::carry_hud(Hud& hud, const core::PlayScene& ps) {
   }
 }
 
+void ChartDrawer::check_scan(Scan& scan, const core::JudgeLine& line) {
+  const auto& notes = line.notes;
+  const core::Note* first = notes.empty() ? nullptr : notes.front().get();
+  const core::Note* last = notes.empty() ? nullptr : notes.back().get();
+  // Notes changed, or a while has passed (an editor may have changed speeds): look again.
+  if (scan.count == notes.size() && scan.first == first && scan.last == last &&
+      frame_ - scan.checked_frame < 60)
+    return;
+  scan.count = notes.size();
+  scan.first = first;
+  scan.last = last;
+  scan.start = std::min(scan.start, notes.size());
+  scan.checked_frame = frame_;
+  scan.monotone = true;
+  scan.min_speed = 0;
+  double prev = -1e300;
+  for (const auto& np : notes) {
+    const core::Note& n = *np;
+    if (!(n.speed > 0) || !std::isfinite(n.speed)) {
+      scan.monotone = false;
+      break;
+    }
+    const double f = (n.above ? -n.floor_position : n.floor_position) / n.speed;
+    if (!(f >= prev - 1e-6)) {
+      scan.monotone = false;
+      break;
+    }
+    prev = f;
+    scan.min_speed = scan.min_speed == 0 ? n.speed : std::min(scan.min_speed, n.speed);
+  }
+}
+
 void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::PlayScene& ps,
                        const SkinService& skin, const LinePictures& pics, double now) {
   // Keep the drawing order cached; rebuild it only when a line's order key changed.
@@ -71,6 +103,10 @@ void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::Play
   }
 
   const double z = tf.zoom();
+  const bool rewound = now < last_now_;
+  last_now_ = now;
+  ++frame_;
+  if (stale) scans_.clear();
   for (const core::JudgeLine* lp : order_) {
     const core::JudgeLine& line = *lp;
     if (!line.visible) continue;
@@ -96,9 +132,21 @@ void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::Play
     // The margin covers the tallest note image at its scale.
     for (auto& v : by_kind_) v.clear();
     const double reach = std::hypot(tf.view_w, tf.view_h) / std::max(z, 1e-6) + 400;
-    for (const auto& np : line.notes) {
-      const core::Note& n = *np;
+    Scan& scan = scans_[&line];
+    check_scan(scan, line);
+    if (rewound || !early_stop) scan.start = 0;
+    const auto& notes = line.notes;
+    // Hit notes before the first unhit one stay hit while the clock runs forward.
+    while (scan.start < notes.size() && notes[scan.start]->hited &&
+           notes[scan.start]->end_time_second <= now)
+      ++scan.start;
+    for (std::size_t i = scan.start; i < notes.size(); ++i) {
+      const core::Note& n = *notes[i];
       if (n.hited) continue;
+      if (scan.monotone && early_stop) {
+        const double f = (n.above ? -n.floor_position : n.floor_position) / n.speed;
+        if ((f - line.floor_position) * scan.min_speed > reach) break;
+      }
       const double ly = n.local_y();
       if (n.is_hold()) {
         const double len = std::abs(n.hold_length());

@@ -1,5 +1,6 @@
 #pragma once
 // Lines, notes and carried HUD elements from the chart model into a DrawList.
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@ class ChartDrawer {
   static void carry_hud(Hud& hud, const core::PlayScene& ps);
 
   double line_text_size = 48;
+  bool early_stop = true;  // off: scan every note (tests compare the two)
 
  private:
   void draw_note(DrawList& out, const FrameTransform& tf, const core::JudgeLine& line,
@@ -34,6 +36,22 @@ class ChartDrawer {
   std::vector<const core::JudgeLine*> order_;
   std::vector<int> order_key_;
   std::vector<const core::Note*> by_kind_[5];
+
+  // Per line: where its unhit notes begin, and whether its notes' floor distances rise with
+  // their times (speed never negative), which lets the scan stop at the first note beyond view.
+  struct Scan {
+    std::size_t count = 0;
+    const core::Note* first = nullptr;
+    const core::Note* last = nullptr;
+    std::size_t start = 0;
+    bool monotone = false;
+    double min_speed = 0;
+    std::uint64_t checked_frame = 0;
+  };
+  std::unordered_map<const core::JudgeLine*, Scan> scans_;
+  double last_now_ = 0;
+  std::uint64_t frame_ = 0;
+  void check_scan(Scan& scan, const core::JudgeLine& line);
 };
 
 Rgba to_rgba(const core::Color& c);

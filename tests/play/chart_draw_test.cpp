@@ -1,0 +1,116 @@
+#include "play/chart_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "chart_fixture.h"
+#include "core/beat_time.h"
+#include "core/paths.h"
+#include "core/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+  Fixture(const std::vector<playtest::NoteSpec>& notes) {
+    dir = fs::temp_directory_path() / "orvalith_chart_draw";
+    fs::remove_all(dir);
+    playtest::write_chart(dir, notes);
+    Path.reset();
+    Path.current_chart = dir.string();
+    Option.reset();
+    Skins.reset();
+    // Plain pictures: the drawer only reads sizes.
+    for (int k = 1; k <= 4; ++k)
+      for (int m = 0; m < 2; ++m) {
+        auto p = std::make_shared<play::Picture>();
+        p->width = 400;
+        p->height = k == 2 ? 120 : 40;
+        Skins.textures[k][m] = p;
+      }
+    Skins.hold_atlas = {play::HoldCuts{20, 30}, play::HoldCuts{20, 30}};
+    ps.song = &clock;
+    ok = ps.open().ok;
+    tf = play::FrameTransform::make(1920.0 / 1080, 1920, 1080);
+  }
+  ~Fixture() { fs::remove_all(dir); }
+  void at(double t) {
+    clock.pos = t;
+    ps.process(1.0 / 60);
+  }
+  fs::path dir;
+  core::ScriptedClock clock;
+  core::PlayScene ps;
+  play::FrameTransform tf;
+  bool ok = false;
+};
+
+std::vector<std::array<double, 4>> sprites(const play::DrawList& l) {
+  std::vector<std::array<double, 4>> v;
+  for (const auto& s : l.sprites) v.push_back({s.cx, s.cy, s.h, double(s.sy)});
+  return v;
+}
+
+TEST(ChartDraw, StoppingAtTheFirstFarNoteDrawsTheSame) {
+  // Many notes, most far above or below the view; holds, both sides, the clock moving on,
+  // then jumping back.
+  std::vector<playtest::NoteSpec> notes;
+  for (int i = 0; i < 400; ++i)
+    notes.push_back({double(4 + i), 1 + i % 4, i % 4 == 1 ? double(8 + i) : -1.0,
+                     double(i % 9) * 100 - 400, i % 3 != 0});
+  Fixture f(notes);
+  ASSERT_TRUE(f.ok);
+  play::ChartDrawer fast, full;
+  full.early_stop = false;
+  play::LinePictures pics;
+  for (double t : {0.0, 0.5, 2.0, 2.1, 7.3, 20.0, 3.0, 0.2, 45.0, 60.0}) {
+    f.at(t);
+    play::DrawList a, b;
+    fast.draw(a, f.tf, f.ps, Skins, pics, Game.current_time);
+    full.draw(b, f.tf, f.ps, Skins, pics, Game.current_time);
+    EXPECT_EQ(sprites(a), sprites(b)) << "t=" << t;
+    EXPECT_FALSE(a.sprites.empty() && t < 40) << "t=" << t;
+  }
+}
+
+TEST(ChartDraw, HoldPiecesAndSides) {
+  for (bool above : {true, false}) {
+    // A hold not yet reached.
+    Fixture f({{16, 2, 24, -300, above}});
+    ASSERT_TRUE(f.ok);
+    f.at(1.0);
+    play::ChartDrawer d;
+    play::DrawList l;
+    play::LinePictures pics;
+    d.draw(l, f.tf, f.ps, Skins, pics, Game.current_time);
+    ASSERT_EQ(l.sprites.size(), 3u);  // body, tail, head
+    const double cy = f.tf.world_y(0);
+    for (const auto& s : l.sprites) {
+      EXPECT_EQ(s.cy < cy, above) << "drawn on its own side of the line";
+      EXPECT_EQ(s.flip_v, !above);
+    }
+    // Source bands: body between the cuts, tail the top rows, head the bottom rows.
+    EXPECT_EQ(l.sprites[0].sy, 20);
+    EXPECT_EQ(l.sprites[0].sh, 70);
+    EXPECT_EQ(l.sprites[1].sy, 0);
+    EXPECT_EQ(l.sprites[2].sy, 90);
+    // The tail lies beyond the body, the head between the body and the line.
+    const double dir = above ? -1 : 1;
+    EXPECT_GT(dir * (l.sprites[1].cy - l.sprites[0].cy), 0);
+    EXPECT_LT(dir * (l.sprites[2].cy - l.sprites[0].cy), 0);
+    // Body length is the travel between start and end.
+    const core::Note& n = *f.ps.notes_list[0];
+    EXPECT_NEAR(l.sprites[0].h, std::abs(n.hold_length()), 1e-9);
+    // Held: pinned to the line, head hidden, body shrinking from the line outwards.
+    f.at(2.5);
+    play::DrawList held;
+    d.draw(held, f.tf, f.ps, Skins, pics, Game.current_time);
+    ASSERT_EQ(held.sprites.size(), 2u);
+    EXPECT_LT(held.sprites[0].h, l.sprites[0].h);
+    EXPECT_NEAR(held.sprites[0].cy - dir * held.sprites[0].h / 2, cy, 1e-6);
+  }
+}
+
+}  // namespace
