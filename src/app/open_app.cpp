@@ -4,6 +4,7 @@
 
 #include "app/command.h"
 #include "platform/run_app.h"
+#include "play/runtime.h"
 #include "shell/shell_screen.h"
 
 namespace {
@@ -13,6 +14,8 @@ int open(const std::vector<std::string>& given) {
   bool library = std::erase(args, std::string("--library")) > 0;
   platform::AppConfig config;
   config.title = "Orvalith";
+  shell::wire_play_exit();
+  play::use_device_audio();
   return platform::run_app(args, config, [library](platform::App&) {
     return std::make_unique<shell::ShellScreen>(library);
   });

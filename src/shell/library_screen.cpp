@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "platform/fonts.h"
 #include "shell/shell_app.h"
 #include "shell/ui.h"
 
@@ -67,7 +68,11 @@ void LibraryScreen::build() {
   auto list = load_charts(Path.charts_dir());
   bars_ = std::make_shared<std::vector<ChartBar>>();
   bars_->reserve(list.size());
-  for (auto& e : list) bars_->push_back(ChartBar{std::move(e), {}, 0});
+  for (auto& e : list) {
+    // Chart texts may hold characters the atlas lacks; they join it before the next frame.
+    platform::fonts::add_display_text(e.name + e.artist_text + e.charter_text + e.illustrator_text);
+    bars_->push_back(ChartBar{std::move(e), {}, 0});
+  }
   pages = PageStrip(kPageCount);
   form = NewChartForm{};
   song_button.text.clear();

@@ -9,6 +9,9 @@
 #include "platform/audio.h"
 #include "platform/fonts.h"
 #include "platform/images.h"
+#include "play/mixer_audio.h"
+#include "play/play_screen.h"
+#include "play/runtime.h"
 #include "play/skin.h"
 #include "play/test_chart.h"
 #include "shell/android_services.h"
@@ -38,21 +41,6 @@ const bool kTexts = [] {
     }
   return true;
 }();
-
-play::SkinMedia image_media() {
-  play::SkinMedia media;
-  media.load_image = [](const std::string& path) -> play::PictureRef {
-    auto surface = platform::load_surface(path);
-    if (!surface) return nullptr;
-    auto pic = std::make_shared<play::Picture>();
-    pic->width = surface->w;
-    pic->height = surface->h;
-    pic->path = path;
-    pic->data = std::shared_ptr<SDL_Surface>(surface.release(), SDL_FreeSurface);
-    return pic;
-  };
-  return media;
-}
 
 }  // namespace
 
@@ -112,18 +100,41 @@ void wire_platform_services(platform::App& app) {
   song.position = [] { return platform::audio().mixer().smooth_position(); };
   song.length = [] { return platform::audio().mixer().song_length(); };
   s.quit = [a] { a->quit(); };
+  s.play_chart = [a](const std::string& folder) {
+    a->set_screen(std::make_unique<play::PlayScreen>(folder));
+  };
 }
 
 ShellScreen::~ShellScreen() { shell_.library().leave(); }
+
+void wire_play_exit() {
+  play::set_exit_screen([] { return std::make_unique<ShellScreen>(ShellScreen::Start::Return); });
+}
+
+namespace {
+
+void make_data_dir() {
+  Path.inti_file_data();
+  if (!Path.check_dir("charts") || !Path.check_dir("skins"))
+    DebugLayer.add_text("无法创建数据文件夹: " + Path.file_path, "error");
+  std::string error;
+  if (!play::ensure_test_chart(&error)) DebugLayer.add_text("无法复制示例谱面: " + error, "error");
+}
+
+}  // namespace
 
 void ShellScreen::enter() {
   wire_platform_services(*app());
   ui::set_scale(app()->ui_scale());
   ui::apply_style();
-  if (skip_startup_) {
+  if (start_ == Start::Return) {
+    shell_.open_library();
+    return;
+  }
+  if (start_ == Start::Library) {
     Option.load_file();
-    Path.inti_file_data();
-    play::ensure_test_chart();
+    make_data_dir();
+    play::load_saved_skin();
     shell_.open_library();
     return;
   }
@@ -137,15 +148,9 @@ void ShellScreen::enter() {
     return Option.get_text("extra", "current_skin", Skins.default_pack());
   };
   h.set_res_pack = [](const std::string& pack) { Skins.current_res_pack = pack; };
-  h.make_data_dir = [] {
-    Path.inti_file_data();
-    std::string error;
-    if (!play::ensure_test_chart(&error) && !error.empty()) DebugLayer.add_text(error, "warn");
-  };
-  h.reload_skins = [] {
-    auto r = Skins.reload_skins(image_media());
-    if (!r.ok) DebugLayer.add_text(r.error, "error");
-  };
+  h.make_data_dir = make_data_dir;
+  // Loads the pack and saves the settings; a pack that cannot be used falls back to the default.
+  h.reload_skins = [] { play::load_saved_skin(); };
   h.is_development_run = [] { return AndroidServices::is_development_run(); };
   shell_.start(std::move(h));
 }

@@ -8,8 +8,14 @@ namespace shell {
 
 class ShellScreen : public platform::Screen {
  public:
-  // skip_startup: go straight to the library (a development run does so too).
-  explicit ShellScreen(bool skip_startup = false) : skip_startup_(skip_startup) {}
+  enum class Start {
+    Startup,  // the start-up screen and its sequence
+    Library,  // the sequence's work without the screen (--library, a development run)
+    Return,   // back from the play screen: the library, rebuilt, nothing reloaded
+  };
+  explicit ShellScreen(Start start = Start::Startup) : start_(start) {}
+  explicit ShellScreen(bool skip_startup)
+      : start_(skip_startup ? Start::Library : Start::Startup) {}
   ~ShellScreen() override;
   void enter() override;
   void leave() override;
@@ -22,11 +28,13 @@ class ShellScreen : public platform::Screen {
 
  private:
   ShellApp shell_;
-  bool skip_startup_;
+  Start start_;
   double dt_ = 0;
 };
 
 // Points the shell's services at the platform of `app` (also used by tests).
 void wire_platform_services(platform::App& app);
+// The play screen's exit leads back here; call once before the app runs.
+void wire_play_exit();
 
 }  // namespace shell

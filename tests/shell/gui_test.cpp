@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "platform/headless.h"
 #include "platform/images.h"
+#include "play/play_screen.h"
 #include "shell/shell_screen.h"
 #include "shell/ui.h"
 #include "temp_dir.h"
@@ -251,4 +252,21 @@ TEST(ShellGui, TapOnMessageDismissesItAndNotTheControlBelow) {
   g.drive.frames(1);
   EXPECT_EQ(DebugLayer.all.size(), 2u);
   EXPECT_EQ(g.shell().library().pages.current(), 0);
+}
+
+TEST(ShellGui, PlayOpensThePlayScreenAndItsExitComesBack) {
+  shell::wire_play_exit();
+  Gui g(true);
+  g.quiet();
+  ASSERT_TRUE(g.tap("播放"));
+  g.drive.frames(2);
+  auto* play = dynamic_cast<play::PlayScreen*>(g.app.screen());
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(Path.current_chart, Path.charts_dir() + "testchart");
+  play->exit_press();
+  g.drive.frames(2);
+  auto* back = dynamic_cast<shell::ShellScreen*>(g.app.screen());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->shell().screen(), shell::ShellApp::Screen::Library);
+  EXPECT_FALSE(back->shell().library().bars().empty());
 }
