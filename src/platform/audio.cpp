@@ -286,22 +286,44 @@ std::shared_ptr<const SoundData> Mixer::prepare(const std::shared_ptr<const Soun
   return out;
 }
 
+uint64_t Mixer::add_voice(std::shared_ptr<const SoundData> ready, float volume,
+                          int64_t delay_frames) {
+  if (static_cast<int>(voices_.size()) >= kMaxVoices) voices_.erase(voices_.begin());
+  Voice v;
+  v.id = next_id_++;
+  v.sound = std::move(ready);
+  v.volume = std::isfinite(volume) ? std::max(0.f, volume) : 1.f;
+  v.delay = std::max<int64_t>(0, delay_frames);
+  voices_.push_back(std::move(v));
+  return voices_.back().id;
+}
+
 uint64_t Mixer::play_sound(const std::shared_ptr<const SoundData>& sound, float volume,
                            double delay_seconds) {
   if (!sound || sound->frames() == 0 || sound->rate <= 0) return 0;
   auto ready = prepare(sound);
   if (!ready) return 0;
   std::lock_guard lock(mutex_);
-  if (static_cast<int>(voices_.size()) >= kMaxVoices) voices_.erase(voices_.begin());
-  Voice v;
-  v.id = next_id_++;
-  v.sound = std::move(ready);
-  v.volume = std::isfinite(volume) ? std::max(0.f, volume) : 1.f;
-  v.delay = std::isfinite(delay_seconds) && delay_seconds > 0
-                ? static_cast<int64_t>(std::llround(delay_seconds * rate_))
-                : 0;
-  voices_.push_back(std::move(v));
-  return voices_.back().id;
+  int64_t delay = std::isfinite(delay_seconds) && delay_seconds > 0
+                      ? static_cast<int64_t>(std::llround(delay_seconds * rate_))
+                      : 0;
+  return add_voice(std::move(ready), volume, delay);
+}
+
+uint64_t Mixer::play_sound_at(const std::shared_ptr<const SoundData>& sound, float volume,
+                              double song_seconds) {
+  if (!sound || sound->frames() == 0 || sound->rate <= 0) return 0;
+  auto ready = prepare(sound);
+  if (!ready) return 0;
+  std::lock_guard lock(mutex_);
+  int64_t delay = 0;
+  if (song_ && song_->rate > 0 && playing_ && !paused_ && std::isfinite(song_seconds)) {
+    // The next mix starts where the last one ended in the song.
+    double ahead = song_seconds - content_pos_ / song_->rate;
+    if (loop_ && ahead < -song_->length() / 2) ahead += song_->length();  // just past the wrap
+    if (ahead > 0) delay = static_cast<int64_t>(std::llround(ahead / pitch_ * rate_));
+  }
+  return add_voice(std::move(ready), volume, delay);
 }
 
 void Mixer::stop_sound(uint64_t id) {

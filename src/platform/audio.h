@@ -86,6 +86,11 @@ class Mixer {
   // delay_seconds starts it that far into the coming output. Returns an id (never 0).
   uint64_t play_sound(const std::shared_ptr<const SoundData>& sound, float volume = 1.0f,
                       double delay_seconds = 0);
+  // Plays a sound so that it starts where the song reaches `song_seconds` (sample-accurate when
+  // asked ahead of time; at once when that point has already been mixed, or without a playing
+  // song).
+  uint64_t play_sound_at(const std::shared_ptr<const SoundData>& sound, float volume,
+                         double song_seconds);
   void stop_sound(uint64_t id);
   void stop_sounds();
   int active_sounds() const;
@@ -115,6 +120,7 @@ class Mixer {
   void mix_song(float* out, int frames);
   void reset_song_state(double seconds);
   void ensure_resampler(double ratio, int song_rate);
+  uint64_t add_voice(std::shared_ptr<const SoundData> ready, float volume, int64_t delay_frames);
 
   const int rate_;
   mutable std::mutex mutex_;

@@ -372,3 +372,35 @@ TEST(AudioOutput, ClocksTheMixerWithADeviceOrSilently) {
     setenv("SDL_AUDIODRIVER", old.c_str(), 1);
   }
 }
+
+TEST(Mixer, HitsAskedAheadStartExactlyOnTheirSongTime) {
+  Mixer m(48000);
+  m.set_song(platform::make_tone(100, 5, 44100, 0.0f));
+  m.set_pitch(1.25);
+  m.play();
+  auto hit = platform::make_tone(3000, 0.01, 48000, 0.5, 0);
+  std::vector<float> out;
+  std::vector<float> buf(1024);
+  std::vector<double> notes{0.3, 0.7, 1.1};
+  size_t next = 0;
+  for (int step = 0; step < 100; ++step) {
+    // A frame looking a buffer ahead asks for the hits it will reach.
+    double horizon = m.position() + 2 * 512 / 48000.0 * m.pitch();
+    while (next < notes.size() && notes[next] <= horizon) m.play_sound_at(hit, 1, notes[next++]);
+    m.mix(buf.data(), 512);
+    out.insert(out.end(), buf.begin(), buf.end());
+  }
+  std::vector<size_t> onsets;
+  for (size_t i = 1; i < out.size() / 2; ++i)
+    if (std::abs(out[2 * i]) > 1e-3 && std::abs(out[2 * (i - 1)]) <= 1e-3 &&
+        (onsets.empty() || i - onsets.back() > 4800))
+      onsets.push_back(i);
+  ASSERT_EQ(onsets.size(), 3u);
+  for (size_t k = 0; k < 3; ++k)  // song time t plays at output frame t / pitch x rate
+    EXPECT_NEAR(double(onsets[k]), notes[k] / 1.25 * 48000, 3) << k;
+  // Without a playing song it simply starts with the next mix.
+  Mixer idle(48000);
+  idle.play_sound_at(hit, 1, 10.0);
+  idle.mix(buf.data(), 512);
+  EXPECT_NE(buf[2], 0.f);
+}
