@@ -501,3 +501,41 @@ TEST(InfoTxt, InformationMapsBothWays) {
   EXPECT_EQ(ChartConverter::editor_data_to_nvo({}),
             Json::parse(R"({"editing":0.0,"last_edit":"Unknow","group":"Default"})"));
 }
+
+// RPE -> ours -> RPE on the wild fixture: the values a simulator reads come back.
+TEST(ChartConverter, WildFixtureSurvivesBothWays) {
+  Json in = load("wild140.json");
+  Json out = to_rpe(ChartConverter::chart_rpe_to_nvo(in));
+  const Json& a = in["judgeLineList"][0];
+  const Json& b = out["judgeLineList"][0];
+  for (const char* list : {"alphaEvents", "moveXEvents", "speedEvents"}) {
+    const Json& ea = a["eventLayers"][0][list];
+    const Json& eb = b["eventLayers"][0][list];
+    ASSERT_EQ(ea.size(), eb.size()) << list;
+    for (size_t i = 0; i < ea.size(); ++i) {
+      for (const char* k : {"start", "end"})
+        EXPECT_NEAR(ea[i][k].get<double>(), eb[i][k].get<double>(), 1e-9) << list << i << k;
+      EXPECT_EQ(ea[i]["startTime"], eb[i]["startTime"]);
+      EXPECT_EQ(ea[i]["linkgroup"], eb[i]["linkgroup"]);
+      EXPECT_EQ(ea[i].value("easingType", 1), eb[i].value("easingType", 1)) << list << i;
+      EXPECT_EQ(ea[i].value("bezierPoints", Json()), eb[i].value("bezierPoints", Json()));
+    }
+  }
+  EXPECT_EQ(b["eventLayers"][0]["alphaEvents"][0]["start"], -255);
+  EXPECT_EQ(b["eventLayers"][0]["alphaEvents"][0]["end"], 500);
+  EXPECT_EQ(b["extended"]["colorEvents"][0]["end"], Json({255, 128, 0}));
+  EXPECT_EQ(b["extended"]["textEvents"][0]["end"], "再见");
+  ASSERT_EQ(b["notes"].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    for (const char* k : {"positionX", "size", "speed", "yOffset", "visibleTime"})
+      EXPECT_NEAR(a["notes"][i][k].get<double>(), b["notes"][i][k].get<double>(), 1e-9) << k;
+    for (const char* k : {"alpha", "isFake", "type", "startTime", "endTime"})
+      EXPECT_EQ(a["notes"][i][k], b["notes"][i][k]) << k;
+  }
+  EXPECT_EQ(b["notes"][1]["above"], 0);  // 2 read as below
+  EXPECT_EQ(out["judgeLineList"][1]["attachUI"], "combonumber");
+  // Groups are rebuilt in order of first use.
+  EXPECT_EQ(out["judgeLineGroup"], Json({"拆线", "Default"}));
+  EXPECT_EQ(out["judgeLineList"][0]["Group"], 0);
+  EXPECT_EQ(out["judgeLineList"][1]["Group"], 1);
+}
