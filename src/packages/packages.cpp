@@ -130,6 +130,11 @@ bool is_bare_file_name(const std::string& name) {
   return platform::zip_entry_name_safe(name) && name.find('/') == std::string::npos;
 }
 
+bool is_chart_file_name(const std::string& name) {
+  // The chart file is written beside these; sharing a name would overwrite one with the other.
+  return is_bare_file_name(name) && name != "data.json" && name != ".editor" && name != "info.txt";
+}
+
 // ---------------------------------------------------------------- export
 
 std::string complete_export_path(const std::string& storage_root, const std::string& enter_path,
@@ -178,7 +183,7 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
     if (!d) return fail(why);
     data = std::move(*d);
     chart_name = text_of(data, "chart", "");
-    if (!is_bare_file_name(chart_name)) return fail("data.json中的谱面文件名无效：" + chart_name);
+    if (!is_chart_file_name(chart_name)) return fail("data.json中的谱面文件名无效：" + chart_name);
     auto c = read_json(dir + "/" + chart_name, &why);
     if (!c) return fail(why);
     chart = std::move(*c);
@@ -308,7 +313,7 @@ RepairResult repair_folder(const std::string& folder, const MessageSink& message
   if (chart_it == info.end() || chart_it->second.empty())
     return skip("info.txt没有写明谱面文件（Chart）");
   // The chart file is rewritten in place, so its name must stay inside the folder.
-  if (!is_bare_file_name(chart_it->second))
+  if (!is_chart_file_name(chart_it->second))
     return skip("info.txt中的谱面文件名" + chart_it->second + "无效");
   std::string why;
   auto rpe = read_json(folder + "/" + chart_it->second, &why);
@@ -379,10 +384,12 @@ bool convert_rpe_file(const std::string& rpe_path, const std::string& info_path,
         info[k] = it->is_string() ? it->get<std::string>() : it->dump();
     }
   }
-  if (!is_bare_file_name(info["Chart"])) {
-    if (info.count("Chart") && !info["Chart"].empty())
-      report.add("info.txt中的谱面文件名" + info["Chart"] + "无效，已改用" + base_name(rpe_path));
-    info["Chart"] = base_name(rpe_path);
+  if (!is_chart_file_name(info["Chart"])) {
+    std::string fallback = base_name(rpe_path);
+    if (!is_chart_file_name(fallback)) fallback = "chart.json";
+    if (!info["Chart"].empty())
+      report.add("info.txt中的谱面文件名" + info["Chart"] + "无效，已改用" + fallback);
+    info["Chart"] = fallback;
   }
   NvoFiles files = rpe_to_nvo_files(*rpe, info, report);
   if (!make_dirs(out_dir, error)) return false;
@@ -395,7 +402,7 @@ bool convert_nvo_folder(const std::string& chart_dir, const std::string& out_jso
   auto data = read_json(chart_dir + "/data.json", error);
   if (!data) return false;
   std::string chart_name = text_of(*data, "chart", "");
-  if (!is_bare_file_name(chart_name)) {
+  if (!is_chart_file_name(chart_name)) {
     if (error) *error = "data.json中的谱面文件名无效：" + chart_name;
     return false;
   }

@@ -29,6 +29,8 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 std::string folder_name_for(const std::string& file);
 // True for a bare file name that stays inside its folder.
 bool is_bare_file_name(const std::string& name);
+// A bare name that is none of data.json, .editor and info.txt.
+bool is_chart_file_name(const std::string& name);
 
 // --- export ---
 // Where an export goes: the storage-root prefix, then the chart folder's name and extension when

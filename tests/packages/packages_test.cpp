@@ -291,13 +291,16 @@ TEST_F(Packages, RepairSkipsUnusableFoldersWithAReason) {
   write(charts / "other" / "info.txt", "#\nChart: c.json\n");
   write(charts / "other" / "c.json", R"({"formatVersion": 3, "judgeLineList": []})");
   write(charts / "empty" / "info.txt", "#\n");
+  write(charts / "clash" / "info.txt", "#\nChart: data.json\n");
+  write(charts / "clash" / "data.json", "{\"judgeLineList\": [], \"META\": {}}");
   write(charts / "plain" / "data.json", "{}");
   std::vector<packages::RepairResult> results;
   EXPECT_EQ(packages::fix_file(env, sink, {}, &results), 0u);
   EXPECT_TRUE(said("missing.json无法读取", "error"));
   EXPECT_TRUE(said("谱面文件名../nochart/info.txt无效", "error"));
   EXPECT_TRUE(said("另一种谱面格式", "error"));
-  EXPECT_EQ(msgs.size(), 4u);  // "plain" has no info.txt: left alone silently
+  EXPECT_TRUE(said("谱面文件名data.json无效", "error"));
+  EXPECT_EQ(msgs.size(), 5u);  // "plain" has no info.txt: left alone silently
   EXPECT_TRUE(fs::exists(charts / "nochart" / "info.txt"));
   EXPECT_FALSE(fs::exists(charts / "other" / "data.json"));
   EXPECT_EQ(read(charts / "other" / "c.json"), R"({"formatVersion": 3, "judgeLineList": []})");
