@@ -68,6 +68,7 @@ void PlayScreen::apply_skin() {
     core::Note::hold_atlas[m] = a;
   }
   core::Note::hit_node = Skins.hit_texture != nullptr;
+  skin_generation_ = Skins.generation;
   effects_.configure(EffectTiming::from_pack(Skins.res_pack_data), Skins.effect_scale());
 }
 
@@ -195,6 +196,11 @@ void PlayScreen::process(double dt) {
   if (fit_wait_ > 0 && --fit_wait_ == 0) {
     fit_wait_ = -1;
     if (app()) fit(app()->width(), app()->height());
+  }
+  if (Skins.generation != skin_generation_) {
+    // Another pack was chosen while this screen lives: new sizes for every note.
+    apply_skin();
+    for (const auto& n : scene_->notes_list) n->load_note();
   }
   if (!pause_.open) {
     if (audio_.take_song_end && audio_.take_song_end()) scene_->on_song_end();

@@ -96,6 +96,7 @@ class PlayScreen : public platform::Screen {
   double px_ = 1;
   int fit_wait_ = -1;  // frames until the view is fitted again
   double fitted_value_ = 1.78;
+  std::uint64_t skin_generation_ = 0;
   bool was_paused_ = false;
   bool failed_ = false;
   bool opened_ = false;

@@ -78,7 +78,6 @@ void SkinService::reset() {
   hold_atlas = {};
   hit_texture = nullptr;
   particle_hit_texture = nullptr;
-  on_reloaded = nullptr;
 }
 
 std::string SkinService::default_pack() const { return Path.assets_dir + "images/skins/nvo/"; }
@@ -169,7 +168,7 @@ SkinResult SkinService::reload_skins(const SkinMedia& media) {
   Option.set_value("extra", "current_skin", pack);
   if (!Option.file_path().empty() && !Option.save_file())
     DebugLayer.add_text("设置文件保存失败: " + Option.file_path(), "error");
-  if (on_reloaded) on_reloaded();
+  ++generation;
   return {};
 }
 

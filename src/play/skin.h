@@ -2,6 +2,7 @@
 // The current skin pack: note images and sounds per kind, base sizes, hold cuts and the hit-effect
 // images. One pack is current at a time; `reload_skins` fills every table from it.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -76,8 +77,8 @@ class SkinService {
   // "effect_scale", 1 when absent or not a positive number.
   double effect_scale() const;
 
-  // Fires after every successful reload, so the live play screen can re-apply sizes.
-  std::function<void()> on_reloaded;
+  // Rises with every successful reload, so a live play screen re-applies sizes and images.
+  std::uint64_t generation = 0;
 };
 
 // Reads "key" as [int, int]; false when absent or of another shape.

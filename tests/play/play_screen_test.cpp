@@ -154,4 +154,15 @@ TEST_F(PlayScreenTest, MissingSongAndPicturesAreReported) {
   EXPECT_GE(warns, 1);  // the illustration (the scripted clock "loads" any song)
 }
 
+TEST_F(PlayScreenTest, AnotherSkinResizesLiveNotes) {
+  play::PlayScreen* s = start(demo);
+  driver.frames(2);
+  ASSERT_FALSE(s->scene().notes_list.empty());
+  Skins.base_size = {1, 2.0, 3.0, 2.0, 2.0};
+  ++Skins.generation;
+  driver.frames(1);
+  for (const auto& n : s->scene().notes_list)
+    EXPECT_DOUBLE_EQ(n->this_scale, n->is_hold() ? 3.0 : 2.0);
+}
+
 }  // namespace
