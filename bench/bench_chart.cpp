@@ -189,16 +189,18 @@ void BM_Save(benchmark::State& state) {
     jq_ms = ms_since(t0);
     if (rc != 0) jq_ms = 0;
   }
-  double save_total = 0;
+  double save_total = 0, text_total = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     std::string text = core::write_chart_text(ps);
+    text_total += ms_since(t0);
     bool ok = core::write_file_atomic((out / "chart.json").string(), text);
     benchmark::DoNotOptimize(ok);
     save_total += ms_since(t0);
   }
   double save_ms = save_total / state.iterations();
   state.counters["save_ms"] = save_ms;
+  state.counters["text_ms"] = text_total / state.iterations();
   state.counters["jq_ms"] = jq_ms;
   state.counters["jq_over_save"] = save_ms > 0 ? jq_ms / save_ms : 0;
   state.counters["out_MB"] = static_cast<double>(fs::file_size(out / "chart.json")) / 1e6;

@@ -593,7 +593,7 @@ LoadResult read_editor_file(const std::string& path, nlohmann::json& out) {
 namespace {
 LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
                        const std::string& file) {
-  static simdjson::dom::parser parser;
+  simdjson::dom::parser parser;  // dropped after the load: it is as big as the file again
   element root;
   if (auto err = parser.parse(text).get(root))
     return LoadResult::fail(file + ": not valid JSON (" + simdjson::error_message(err) + ")");
@@ -699,14 +699,19 @@ class Writer {
   std::string s;
 
   void nl(int depth) {
-    s += '\n';
-    s.append(static_cast<std::size_t>(depth), '\t');
+    static constexpr char tabs[] = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    if (depth < 16)
+      s.append(tabs, static_cast<std::size_t>(depth) + 1);
+    else {
+      s += '\n';
+      s.append(static_cast<std::size_t>(depth), '\t');
+    }
   }
   void key(int depth, std::string_view k) {
     nl(depth);
     s += '"';
-    s += k;
-    s += "\": ";
+    s.append(k.data(), k.size());
+    s.append("\": ", 3);
   }
   void integer(long long v) {
     char buf[24];
@@ -715,6 +720,12 @@ class Writer {
   }
   void real(double v) {
     if (!std::isfinite(v)) v = 0.0;
+    // Whole numbers are most values in charts; nlohmann writes them as digits + ".0".
+    if (v == std::trunc(v) && std::abs(v) < 1e15 && !(v == 0 && std::signbit(v))) {
+      integer(static_cast<long long>(v));
+      s.append(".0", 2);
+      return;
+    }
     char buf[64];
     char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
     s.append(buf, end);
@@ -1003,7 +1014,16 @@ class Writer {
 
 std::string write_chart_text(const PlayScene& ps) {
   Writer w;
-  w.s.reserve(1 << 20);
+  // Roughly what the records take, so the text grows without copies.
+  std::size_t events = 0, notes = 0;
+  for (const auto& l : ps.lines_list) {
+    notes += l->notes.size();
+    for (const auto& layer : l->event_layers)
+      for (Channel c : EventLayer::types_list) events += layer->channel(c)->list.size();
+    for (Channel c : EventLayer::types_list_extended)
+      events += l->extended->channel(c)->list.size();
+  }
+  w.s.reserve(4096 + ps.lines_list.size() * 512 + events * 340 + notes * 420);
   w.s += '{';
   w.key(1, "bpm_list");
   if (Game.bpm_list.empty()) {

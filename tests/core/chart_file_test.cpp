@@ -56,6 +56,12 @@ json rich_chart() {
   formula["easing_mode"] = 2;
   formula["easing_value"] = "sin(x*_pi/2)";
   l0["events"][0]["position_y"] = {bez, formula};
+  // Numbers at the edges of the plain and exponent forms.
+  json odd = json::array();
+  double values[] = {1e14, 1e15, 1e20, 1e-5, 1e-4, -0.0, 0.1 + 0.2, 123456789.123, -5.0, 2.5e-7};
+  for (std::size_t i = 0; i + 1 < std::size(values); i += 2)
+    odd.push_back(ev(static_cast<double>(i), i + 1.0, values[i], values[i + 1]));
+  l0["events"][0]["rotate"] = odd;
   json l1 = line();
   l1["parent"] = 0;
   l1["cover"] = 1;

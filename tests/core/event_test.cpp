@@ -146,3 +146,53 @@ TEST_F(ModelTest, DuplicateCopiesFieldsAndFormula) {
   e->set_custom_function("x");  // the copy keeps its own parsed formula
   EXPECT_DOUBLE_EQ(c->eased(0.5), 0.125);
 }
+
+TEST_F(ModelTest, InPlaceEditsReachTheNextFrame) {
+  // Playback keeps the current event's numbers; an edit between frames must still show.
+  EventManager c(Channel::x);
+  auto a = make(Channel::x, 0, 1, 0, 10);
+  auto b = make(Channel::x, 5, 6, 0, 0);
+  c.add(a);
+  c.add(b);
+  EXPECT_EQ(value_at(c, 2), 10.0);
+  a->end_value = 20;  // settled at its end value, edited in place
+  EXPECT_EQ(value_at(c, 2.5), 20.0);
+  a->easing_type = ease_number("easeInQuad");
+  a->end_time_second = 4;
+  EXPECT_DOUBLE_EQ(value_at(c, 2), 20 * 0.25);
+  a->easing_mode = 2;
+  a->set_custom_function("1");
+  EXPECT_DOUBLE_EQ(value_at(c, 2.1), 20.0);
+  // A new event inside the window takes over at once.
+  auto mid = make(Channel::x, 3, 4, 7, 7);
+  c.add(mid);
+  EXPECT_EQ(value_at(c, 3.5), 7.0);
+  c.remove(mid.get());
+  c.reload_current();
+  EXPECT_DOUBLE_EQ(value_at(c, 3.5), 20.0);
+}
+
+TEST_F(ModelTest, FloorDistanceFollowsRecomputedPoints) {
+  EventLayer layer(0, 0);
+  auto s = std::make_shared<Event>();
+  s->set_start_time({0, 0, 1});
+  s->set_end_time({1, 0, 1});
+  s->start_value = s->end_value = 10;
+  layer.add_event(s, Channel::undivided_speed);
+  auto s2 = std::make_shared<Event>();
+  s2->set_start_time({2, 0, 1});
+  s2->set_end_time({3, 0, 1});
+  s2->start_value = s2->end_value = 20;
+  layer.add_event(s2, Channel::undivided_speed);
+  layer.add_floor_pos_to_speed();
+  layer.update(3);
+  const EventManager& sp = *layer.channel(Channel::speed);
+  EXPECT_DOUBLE_EQ(sp.point_floor() + sp.point_value() * (3 - sp.point_start()) * 145,
+                   10 * 2 * 145 + 20 * 145);
+  s->start_value = s->end_value = 5;
+  layer.reload_event(s);
+  layer.add_floor_pos_to_speed();
+  layer.update(3);
+  EXPECT_DOUBLE_EQ(sp.point_floor() + sp.point_value() * (3 - sp.point_start()) * 145,
+                   5 * 2 * 145 + 20 * 145);
+}
