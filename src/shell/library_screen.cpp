@@ -15,7 +15,7 @@ namespace shell {
 
 namespace {
 
-const char* kPageNames[LibraryScreen::kPageCount] = {"谱面库", "新建谱面", "设置", "关于"};
+const char* kPageNames[LibraryScreen::kPageCount] = {"谱面库", "新建谱面", "设置", "关于", "皮肤"};
 
 bool song_extension_ok(const std::string& path) {
   // The song loader compares extensions exactly, so "MP3" is refused as it is when playing.
@@ -275,6 +275,9 @@ void LibraryScreen::draw_page(int page, float x, float alpha, const ImVec2& orig
       break;
     case kSettings:
       draw_settings();
+      break;
+    case kSkins:
+      draw_skin_page(skins, *app_);
       break;
     case kAbout:
       draw_about();

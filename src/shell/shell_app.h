@@ -14,6 +14,7 @@
 #include "shell/new_chart.h"
 #include "shell/popup.h"
 #include "shell/services.h"
+#include "shell/skin_page.h"
 #include "shell/startup.h"
 #include "shell/tutorials.h"
 #include "shell/widgets.h"
@@ -68,7 +69,7 @@ struct ChartBar {
 
 class LibraryScreen {
  public:
-  enum Page { kCharts = 0, kNewChart = 1, kSettings = 2, kAbout = 3, kPageCount = 4 };
+  enum Page { kCharts = 0, kNewChart = 1, kSettings = 2, kAbout = 3, kSkins = 4, kPageCount = 5 };
 
   explicit LibraryScreen(ShellApp* app);
   ~LibraryScreen();
@@ -103,6 +104,8 @@ class LibraryScreen {
   // The settings page: one sort at a time.
   int options_sort = 0;
   void load_list(int sort) { options_sort = sort; }
+
+  SkinPage skins;
 
  private:
   void draw_page(int page, float x, float alpha, const ImVec2& origin, const ImVec2& size);

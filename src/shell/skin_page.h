@@ -82,4 +82,8 @@ class SkinPage {
   bool loaded_ = false;
 };
 
+class ShellApp;
+// The page inside the library's page area; loads the cards on first show.
+void draw_skin_page(SkinPage& page, ShellApp& app);
+
 }  // namespace shell

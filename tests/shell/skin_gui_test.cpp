@@ -1,0 +1,129 @@
+// The skin page driven headless: open it from the page strip, import a skin archive through the
+// chooser, use it, and find it saved in options.cfg.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "platform/headless.h"
+#include "platform/images.h"
+#include "platform/zip_archive.h"
+#include "play/skin.h"
+#include "shell/shell_screen.h"
+#include "shell/ui.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SkinGui {
+  TempDir dir;
+  platform::App app;
+  platform::HeadlessDriver drive{app};
+  shell::ShellScreen* screen = nullptr;
+
+  SkinGui() {
+    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
+                                  dir.str() + "root"};
+    Path.configure(args);
+    Option.reset();
+    Option.set_file_path(Path.options_file());
+    DebugLayer.reset();
+    Skins.reset();
+    fs::create_directories(dir.path / "root");
+    platform::AppConfig config;
+    config.headless = true;
+    config.width = 960;
+    config.height = 900;  // room for two cards
+    config.fixed_dt = 1.0 / 20;
+    std::string error;
+    if (!app.open(config, &error)) ADD_FAILURE() << error;
+    auto s = std::make_unique<shell::ShellScreen>(true);
+    screen = s.get();
+    app.set_screen(std::move(s));
+    drive.frames(2);
+  }
+  ~SkinGui() { shell::services() = shell::Services{}; }
+
+  shell::LibraryScreen& library() { return screen->shell().library(); }
+
+  bool tap(const std::string& label) {
+    const auto& r = shell::ui::rects(label);
+    if (r.empty()) {
+      ADD_FAILURE() << "no control " << label;
+      return false;
+    }
+    drive.tap(r[0].cx(), r[0].cy());
+    drive.flush();
+    drive.frames(1);
+    return true;
+  }
+};
+
+// A skin archive with real pictures: 100 px wide notes, so they preview at scale 2.
+std::string make_skin_zip(const fs::path& work, const std::string& name) {
+  fs::create_directories(work);
+  platform::ZipWriter zip;
+  std::string path = (work / name).string();
+  EXPECT_TRUE(zip.open(path));
+  for (std::string kind : {"tap", "hold", "flick", "drag"}) {
+    for (std::string suffix : {"", "m"}) {
+      auto s = platform::make_surface(100, kind == "hold" ? 160 : 30);
+      SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, 90, 200, 255, 255));
+      std::string png = (work / (kind + suffix + ".png")).string();
+      EXPECT_TRUE(platform::write_png(s.get(), png));
+      EXPECT_TRUE(zip.add_file(kind + suffix + ".png", png));
+    }
+  }
+  EXPECT_TRUE(zip.add("data.json", R"({"name": "霓虹", "author": "测试", "effect_grid": [1, 1],
+                                        "hold_atlas": [20, 20], "hold_atlas_mh": [20, 20]})"));
+  EXPECT_TRUE(zip.commit());
+  return path;
+}
+
+}  // namespace
+
+TEST(SkinGui, ImportAndUseASkinFromThePage) {
+  SkinGui g;
+  std::string zip = make_skin_zip(g.dir.path / "root", "neon.zip");
+  ASSERT_TRUE(g.tap("皮肤"));
+  g.drive.advance(0.4);
+  const auto& cards = g.library().skins.cards();
+  ASSERT_EQ(cards.size(), 1u);  // the built-in pack
+  EXPECT_TRUE(g.library().skins.is_current(0));
+  EXPECT_FALSE(shell::ui::rects("使用中##0").empty());
+
+  ASSERT_TRUE(g.tap("导入皮肤"));
+  auto& chooser = g.screen->shell().chooser();
+  ASSERT_TRUE(chooser.is_open());
+  EXPECT_EQ(chooser.title(), "选择皮肤文件");
+  EXPECT_EQ(chooser.dir() + "/", Path.storage_root);
+  ASSERT_TRUE(g.tap("##typed"));
+  g.drive.text("neon.zip");
+  g.drive.key_tap(SDL_SCANCODE_RETURN);
+  g.drive.flush();
+  g.drive.frames(1);
+  ASSERT_TRUE(g.tap("确定"));
+  EXPECT_FALSE(chooser.is_open());
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[1].folder, Path.skins_dir() + "neon/");
+  EXPECT_EQ(cards[1].name, "霓虹");
+  EXPECT_DOUBLE_EQ(cards[1].kinds[1].scale, 2.0);
+  EXPECT_EQ(DebugLayer.all.front().text, "导入了neon.zip喵~");
+
+  g.drive.frames(1);
+  ASSERT_TRUE(g.tap("使用##1"));
+  EXPECT_EQ(Skins.current_res_pack, Path.skins_dir() + "neon/");
+  EXPECT_DOUBLE_EQ(Skins.base_size[1], 2.0);
+  // Written to the file at once: a fresh read of it finds the new skin.
+  core::OptionService saved;
+  saved.set_file_path(Path.options_file());
+  ASSERT_TRUE(saved.load_file());
+  EXPECT_EQ(saved.get_text("extra", "current_skin", ""), Path.skins_dir() + "neon/");
+  g.drive.frames(1);
+  EXPECT_FALSE(shell::ui::rects("使用中##1").empty());
+  EXPECT_FALSE(shell::ui::rects("使用##0").empty());
+}
