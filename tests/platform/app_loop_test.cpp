@@ -31,6 +31,7 @@ struct Log {
   std::vector<std::string> calls;
   std::vector<PointerEvent> pointers;
   std::vector<SDL_Scancode> keys;
+  std::vector<SDL_Keycode> keycodes;
   int clicks = 0;
   bool escape_seen_by_gui = false;
 };
@@ -44,7 +45,10 @@ class ProbeScreen : public platform::Screen {
   void leave() override { log_.calls.push_back(name_ + ":leave"); }
   void pointer(const PointerEvent& e) override { log_.pointers.push_back(e); }
   void key(const platform::KeyEvent& e) override {
-    if (e.down) log_.keys.push_back(e.scancode);
+    if (e.down) {
+      log_.keys.push_back(e.scancode);
+      log_.keycodes.push_back(e.key);
+    }
   }
   void process(double) override {
     log_.calls.push_back(name_ + ":process");
@@ -129,6 +133,7 @@ TEST_F(HeadlessApp, KeysReachScreenAndWidgets) {
   drv.key_tap(SDL_SCANCODE_ESCAPE);
   ASSERT_EQ(log.keys.size(), 1u);
   EXPECT_EQ(log.keys[0], SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(log.keycodes[0], SDLK_ESCAPE);  // screens match on key codes; no keyboard driver here
   EXPECT_TRUE(log.escape_seen_by_gui);
 }
 
