@@ -40,7 +40,14 @@ void FileChooser::open(Mode mode, const std::string& start_dir, const std::strin
   if (!go(start_dir)) go(fs::current_path(ec).string());
 }
 
+void FileChooser::move_cursor(int delta) {
+  if (entries_.empty()) return;
+  long c = static_cast<long>(cursor_) + delta;
+  cursor_ = static_cast<std::size_t>(std::clamp(c, 0L, static_cast<long>(entries_.size()) - 1));
+}
+
 void FileChooser::refresh() {
+  cursor_ = 0;
   entries_.clear();
   error_.clear();
   std::error_code ec;

@@ -37,6 +37,10 @@ class FileChooser {
   // A press on entry i: folders open, files toggle (several) or become the one choice.
   void activate(std::size_t i);
   bool selected(std::size_t i) const;
+  // Keyboard: a cursor over the entries (Up/Down), Enter activates it.
+  std::size_t cursor() const { return cursor_; }
+  void move_cursor(int delta);
+  void activate_cursor() { activate(cursor_); }
   const std::vector<std::string>& selection() const { return selection_; }
 
   // The typed path: an existing folder is entered, an existing file chosen (in a file mode).
@@ -60,6 +64,7 @@ class FileChooser {
   std::vector<Entry> entries_;
   std::vector<std::string> selection_;  // absolute paths
   std::string error_;
+  std::size_t cursor_ = 0;
   std::function<void(std::vector<std::string>)> answer_;
 };
 

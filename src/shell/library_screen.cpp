@@ -365,6 +365,7 @@ void LibraryScreen::draw_charts() {
       ImGui::EndChild();
     }
   }
+  ui::touch_scroll();
   ImGui::EndChild();
   // Import and repair stand at the bottom right.
   float bw = 180 * s;

@@ -87,6 +87,7 @@ void TutorialScene::gui(double dt) {
     }
   }
   (void)base;
+  ui::touch_scroll();
   ImGui::EndChild();
   end_scene();
 }
@@ -115,6 +116,7 @@ void CreditsScene::gui(double dt) {
     }
     ImGui::TreePop();
   }
+  ui::touch_scroll();
   ImGui::EndChild();
   ImGui::SameLine();
   ImGui::BeginChild("desc", ImVec2(0, 0), true);

@@ -36,6 +36,7 @@ void SelectFileButton::answer(const std::vector<std::string>& paths) {
 // [SECTION] Pop-up kinds
 
 ExportPopUp::ExportPopUp(ShellApp* app) : PopUp("export"), app_(app) {
+  path.select_folder = true;  // a folder gets the package inside it, named after the chart
   title_text = "导出谱面";
   ok_text = "导出";
   cancel_text = "取消";
@@ -253,6 +254,14 @@ void ShellApp::draw_chooser() {
         ImGui::TableNextColumn();
         ui::Id id(i);
         std::string label = (e.folder ? "[文件夹] " : "") + e.name;
+        bool at_cursor = chooser_.cursor() == static_cast<std::size_t>(i);
+        if (at_cursor) {
+          ImVec2 rp = ImGui::GetCursorScreenPos();
+          ImGui::GetWindowDrawList()->AddRect(
+              rp,
+              ImVec2(rp.x + ImGui::GetContentRegionAvail().x, rp.y + ui::button_height() - 8 * s),
+              IM_COL32(250, 234, 182, 160), 4 * s);
+        }
         if (ImGui::Selectable(label.c_str(), chooser_.selected(static_cast<std::size_t>(i)),
                               ImGuiSelectableFlags_SpanAllColumns,
                               ImVec2(0, ui::button_height() - 8 * s)))
@@ -269,6 +278,17 @@ void ShellApp::draw_chooser() {
     ImGui::EndTable();
     if (activate < entries.size()) chooser_.activate(activate);
   }
+  // Keys when no field has the keyboard: arrows move, Enter opens or picks, Backspace goes up.
+  if (!ImGui::GetIO().WantTextInput) {
+    auto key = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
+    if (key(ImGuiKey_DownArrow)) chooser_.move_cursor(1);
+    if (key(ImGuiKey_UpArrow)) chooser_.move_cursor(-1);
+    if (key(ImGuiKey_PageDown)) chooser_.move_cursor(10);
+    if (key(ImGuiKey_PageUp)) chooser_.move_cursor(-10);
+    if (key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter)) chooser_.activate_cursor();
+    if (key(ImGuiKey_Backspace)) chooser_.up();
+  }
+  ui::touch_scroll();
   if (entries.empty() && chooser_.error().empty()) ImGui::TextDisabled("（空文件夹）");
   ImGui::EndChild();
   std::string chosen = chooser_.selection().empty()

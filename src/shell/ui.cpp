@@ -96,6 +96,16 @@ void text_wrapped(const std::string& text) {
   ImGui::TextUnformatted(w.c_str());
 }
 
+void touch_scroll() {
+  ImGuiIO& io = ImGui::GetIO();
+  // A drag that started on a control belongs to the control (sliders, fields).
+  if (ImGui::IsAnyItemActive() || !ImGui::IsMouseDown(0)) return;
+  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+    return;
+  if (io.MouseDelta.y != 0) ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);
+}
+
 void record(const char* label) {
   ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   g_rects_now[label].push_back(Rect{a.x, a.y, b.x, b.y});

@@ -72,6 +72,9 @@ std::string wrap(const std::string& text, float width, float font_size = 0);
 // TextUnformatted of wrap(text, available width).
 void text_wrapped(const std::string& text);
 
+// Drag-to-scroll for the current child window, as a finger expects; call before EndChild.
+void touch_scroll();
+
 // A selectable row of touch height; recorded like buttons.
 bool selectable(const char* label, bool selected = false, float width = 0);
 

@@ -30,7 +30,11 @@ TEST(FileChooser, ListsHiddenFilesFoldersFirstAndNavigates) {
   EXPECT_EQ(names(c), (std::vector<std::string>{"sub", ".hidden", "b2.txt", "b10.txt"}));
   EXPECT_EQ(c.entries()[3].size, 4u);
   EXPECT_EQ(FileChooser::size_text(2048, false), "2.0 KB");
-  c.activate(0);  // into the folder
+  c.move_cursor(-5);
+  c.move_cursor(9);  // held at the last entry
+  EXPECT_EQ(c.cursor(), 3u);
+  c.move_cursor(-3);
+  c.activate_cursor();  // into the folder
   EXPECT_EQ(names(c), std::vector<std::string>{"inner.ogg"});
   EXPECT_TRUE(c.up());
   c.typed = "sub/inner.ogg";  // relative to the folder shown
