@@ -57,7 +57,9 @@ std::pair<EventPtr, Channel> EventLayer::push_event(const EventPtr& event, Chann
   return {event, type};
 }
 
-void EventLayer::remove_event(const EventPtr& event) {
+void EventLayer::remove_event(const EventPtr& event_ref) {
+  // The caller's pointer may live in the very list we erase from; keep the event alive.
+  EventPtr event = event_ref;
   if (!event || event->type == Channel::speed) return;
   EventManager* c = channel(event->type);
   if (!c) return;
@@ -77,7 +79,8 @@ void EventLayer::remove_event(const EventPtr& event) {
   c->reload_current();
 }
 
-void EventLayer::reload_event(const EventPtr& event) {
+void EventLayer::reload_event(const EventPtr& event_ref) {
+  EventPtr event = event_ref;
   if (!event || event->type == Channel::speed) return;
   EventManager* c = channel(event->type);
   if (!c) return;

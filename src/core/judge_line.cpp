@@ -172,7 +172,9 @@ void JudgeLine::note_check_multiple(Note& a) {
   a.load_note();
 }
 
-void JudgeLine::remove_note(const NotePtr& n) {
+void JudgeLine::remove_note(const NotePtr& note_ref) {
+  // The caller's pointer may live in a list we erase from; keep the note alive.
+  NotePtr n = note_ref;
   PlayScene* ps = Game.PS;
   if (ps && n->hited && !n->fake) ps->set_combo(ps->combo - 1);
   int place = -1;
@@ -196,7 +198,8 @@ void JudgeLine::remove_note(const NotePtr& n) {
   }
 }
 
-void JudgeLine::reload_note(const NotePtr& n) {
+void JudgeLine::reload_note(const NotePtr& note_ref) {
+  NotePtr n = note_ref;
   PlayScene* ps = Game.PS;
   int place = -1;
   if (ps) {
