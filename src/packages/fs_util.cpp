@@ -74,6 +74,11 @@ std::string make_temp_dir(const std::string& data_dir, std::string* error) {
   return "";
 }
 
+void remove_empty_temp_root(const std::string& data_dir) {
+  std::error_code ec;
+  fs::remove(data_dir + ".tmp", ec);  // fails harmlessly while another import works there
+}
+
 bool extract_all(const platform::ZipReader& zip, const std::string& dest,
                  std::vector<std::string>* skipped, std::string* error) {
   const auto& entries = zip.entries();

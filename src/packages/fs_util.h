@@ -18,6 +18,8 @@ void remove_tree(const std::string& path);
 std::string free_folder(const std::string& parent, const std::string& name);
 // A new empty folder under data_dir + ".tmp/"; "" on failure.
 std::string make_temp_dir(const std::string& data_dir, std::string* error);
+// Removes data_dir + ".tmp/" when nothing is left in it.
+void remove_empty_temp_root(const std::string& data_dir);
 // Every safe entry into dest (folders made with parents); unsafe names go to *skipped.
 bool extract_all(const platform::ZipReader& zip, const std::string& dest,
                  std::vector<std::string>* skipped, std::string* error);

@@ -285,6 +285,7 @@ std::vector<ImportResult> import_packages(const Env& env, const std::vector<std:
     r.ok = true;
     done();
   }
+  remove_empty_temp_root(env.data_dir);
   return results;
 }
 
@@ -478,6 +479,7 @@ std::vector<SkinImportResult> import_skins(const Env& env, const std::vector<std
     r.ok = true;
     finish("");
   }
+  remove_empty_temp_root(env.data_dir);
   return results;
 }
 

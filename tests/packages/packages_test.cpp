@@ -281,7 +281,7 @@ TEST_F(Packages, ImportSkipsUnsafeEntriesAndRefusesNonCharts) {
   EXPECT_EQ(bad[2].folder, env.data_dir + "charts/imported");
   // Failed imports leave no folder, and no temporary work is left over.
   EXPECT_EQ(chart_folders(), (std::vector<std::string>{"evil", "imported"}));
-  EXPECT_TRUE(fs::is_empty(fs::path(env.data_dir) / ".tmp"));
+  EXPECT_FALSE(fs::exists(fs::path(env.data_dir) / ".tmp"));
 }
 
 TEST_F(Packages, RepairSkipsUnusableFoldersWithAReason) {
