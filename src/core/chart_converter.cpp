@@ -610,7 +610,9 @@ Json from_simd(simdjson::dom::element e) {
       simdjson::dom::object obj;
       if (e.get_object().get(obj) != simdjson::SUCCESS) return o;
       for (auto field : obj)
-        map[std::string(field.key)] = from_simd(field.value);  // a repeated key: the last wins
+        // Files usually list keys sorted, so the end is the right hint; a repeated key: the last
+        // wins.
+        map.insert_or_assign(map.end(), std::string(field.key), from_simd(field.value));
       return o;
     }
     case T::INT64:
