@@ -1,6 +1,7 @@
 #include "play/chart_draw.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -15,7 +16,7 @@ namespace {
 
 struct Fixture {
   Fixture(const std::vector<playtest::NoteSpec>& notes) {
-    dir = fs::temp_directory_path() / "orvalith_chart_draw";
+    dir = fs::temp_directory_path() / ("orvalith_chart_draw_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     playtest::write_chart(dir, notes);
     Path.reset();

@@ -1,5 +1,6 @@
 // Hit sounds rendered through the real mixer into a WAV start on their notes' samples.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -33,7 +34,8 @@ std::vector<long> onsets(const platform::SoundData& d, float thr = 0.02f, int ga
 }
 
 TEST(HitSoundTiming, OnsetsLandOnNoteTimes) {
-  const fs::path dir = fs::temp_directory_path() / "orvalith_hit_timing";
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvalith_hit_timing_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   Path.reset();
   Path.assets_dir = std::string(ORVALITH_SOURCE_DIR) + "/assets/";
