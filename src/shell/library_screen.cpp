@@ -15,7 +15,7 @@ namespace shell {
 
 namespace {
 
-const char* kPageNames[LibraryScreen::kPageCount] = {"谱面库", "新建谱面", "设置", "关于", "皮肤"};
+const char* kPageNames[LibraryScreen::kPageCount] = {"谱面库", "新建谱面", "设置", "皮肤", "关于"};
 
 bool song_extension_ok(const std::string& path) {
   // The song loader compares extensions exactly, so "MP3" is refused as it is when playing.

@@ -69,7 +69,7 @@ struct ChartBar {
 
 class LibraryScreen {
  public:
-  enum Page { kCharts = 0, kNewChart = 1, kSettings = 2, kAbout = 3, kSkins = 4, kPageCount = 5 };
+  enum Page { kCharts = 0, kNewChart = 1, kSettings = 2, kSkins = 3, kAbout = 4, kPageCount = 5 };
 
   explicit LibraryScreen(ShellApp* app);
   ~LibraryScreen();
