@@ -16,7 +16,8 @@ int open(const std::vector<std::string>& given) {
   config.title = "Orvalith";
   shell::wire_play_exit();
   play::use_device_audio();
-  return platform::run_app(args, config, [library](platform::App&) {
+  return platform::run_app(args, config, [library](platform::App& app) {
+    shell::install_message_overlay(app);
     return std::make_unique<shell::ShellScreen>(library);
   });
 }

@@ -249,6 +249,7 @@ void LibraryScreen::gui(double dt) {
     ui::StyleColor col(ImGuiCol_Button,
                        on ? IM_COL32(250, 234, 182, 230) : IM_COL32(56, 64, 86, 255));
     col.push(ImGuiCol_Text, on ? IM_COL32(20, 20, 30, 255) : IM_COL32(255, 255, 255, 255));
+    if (on) col.push(ImGuiCol_ButtonHovered, IM_COL32(250, 234, 182, 255));
     if (ui::button(kPageNames[p], tab_w)) press_page(p);
   }
   ImVec2 origin = ImGui::GetCursorScreenPos();

@@ -4,6 +4,11 @@
 
 namespace shell {
 
+MessageOverlay& message_overlay() {
+  static MessageOverlay overlay(&DebugLayer);
+  return overlay;
+}
+
 MessageOverlay::Panel* MessageOverlay::find(std::uint64_t serial) {
   for (auto& p : panels_)
     if (p.serial == serial) return &p;

@@ -52,6 +52,9 @@ class MessageOverlay {
   std::vector<Panel> panels_;
 };
 
+// The one overlay of the run, over DebugLayer; the frame loop draws it above every screen.
+MessageOverlay& message_overlay();
+
 // Draws the overlay with ImGui's foreground list and feeds it presses; call once per frame.
 // Returns true when a press this frame was taken by a panel.
 bool draw_message_overlay(MessageOverlay& overlay, double dt);

@@ -9,13 +9,6 @@
 
 namespace shell {
 
-namespace {
-std::map<std::string, PopUpHost::Factory>& kinds() {
-  static std::map<std::string, PopUpHost::Factory> map;
-  return map;
-}
-}  // namespace
-
 void PopUp::created() {
   if (show_when_ready)
     open();
@@ -78,7 +71,7 @@ void TipPopUp::draw_body(float width) {
 }
 
 void PopUpHost::register_kind(const std::string& type, Factory factory) {
-  kinds()[type] = std::move(factory);
+  kinds_[type] = std::move(factory);
 }
 
 PopUp* PopUpHost::make_pop_up(const std::string& type, const std::string& title,
@@ -86,7 +79,7 @@ PopUp* PopUpHost::make_pop_up(const std::string& type, const std::string& title,
   std::unique_ptr<PopUp> p;
   if (type == "tip") {
     p = std::make_unique<TipPopUp>();
-  } else if (auto it = kinds().find(type); it != kinds().end()) {
+  } else if (auto it = kinds_.find(type); it != kinds_.end()) {
     p = it->second();
   }
   if (!p) p = std::make_unique<PopUp>(type);  // a layout without behaviour

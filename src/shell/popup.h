@@ -2,6 +2,7 @@
 // Pop-up dialogs: open and close with a 0.5 s scale-and-fade, block all input while animating,
 // and, when made by the factory, free themselves after closing. Kinds draw their own bodies.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,13 +91,14 @@ class PopUpHost {
 
   // Registry of kinds: the factory builds "tip" itself and asks here for the others.
   using Factory = std::function<std::unique_ptr<PopUp>()>;
-  static void register_kind(const std::string& type, Factory factory);
+  void register_kind(const std::string& type, Factory factory);
 
  private:
   std::vector<std::unique_ptr<PopUp>> owned_;
   std::vector<PopUp*> kept_;
   std::vector<PopUp*> order_;  // drawing order, oldest first
-  std::vector<PopUp*> dead_;   // closed factory pop-ups, freed after the advance
+  std::vector<PopUp*> dead_;
+  std::map<std::string, Factory> kinds_;  // closed factory pop-ups, freed after the advance
 };
 
 }  // namespace shell

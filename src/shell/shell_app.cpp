@@ -65,10 +65,9 @@ void InputPopUp::draw_body(float width) {
 // [SECTION] ShellApp
 
 ShellApp::ShellApp() {
-  overlay_.set_layer(&DebugLayer);
   library_ = std::make_unique<LibraryScreen>(this);
-  PopUpHost::register_kind("input", [this] { return std::make_unique<InputPopUp>(this); });
-  PopUpHost::register_kind("export", [this] { return std::make_unique<ExportPopUp>(this); });
+  popups_.register_kind("input", [this] { return std::make_unique<InputPopUp>(this); });
+  popups_.register_kind("export", [this] { return std::make_unique<ExportPopUp>(this); });
 }
 
 ShellApp::~ShellApp() {
@@ -157,7 +156,6 @@ void ShellApp::frame(double dt) {
   popups_.draw();
   if (chooser_.is_open()) draw_chooser();
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) escape();
-  draw_message_overlay(overlay_, dt);
 }
 
 void ShellApp::draw_startup(double dt) {

@@ -177,7 +177,7 @@ class ShellApp {
   Screen screen() const { return screen_; }
   PopUpHost& popups() { return popups_; }
   FileChooser& chooser() { return chooser_; }
-  MessageOverlay& overlay() { return overlay_; }
+  MessageOverlay& overlay() { return message_overlay(); }
   LibraryScreen& library() { return *library_; }
   TutorialScene& tutorials() { return tutorials_; }
   CreditsScene& credits() { return credits_; }
@@ -202,7 +202,6 @@ class ShellApp {
   CreditsScene credits_;
   PopUpHost popups_;
   FileChooser chooser_;
-  MessageOverlay overlay_;
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;
   bool pending_library_ = false;

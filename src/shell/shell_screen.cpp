@@ -107,6 +107,11 @@ void wire_platform_services(platform::App& app) {
 
 ShellScreen::~ShellScreen() { shell_.library().leave(); }
 
+void install_message_overlay(platform::App& app) {
+  message_overlay().clear();
+  app.add_frame_hook([](double dt) { draw_message_overlay(message_overlay(), dt); });
+}
+
 void wire_play_exit() {
   play::set_exit_screen([] { return std::make_unique<ShellScreen>(ShellScreen::Start::Return); });
 }

@@ -34,6 +34,9 @@ class ShellScreen : public platform::Screen {
 
 // Points the shell's services at the platform of `app` (also used by tests).
 void wire_platform_services(platform::App& app);
+// Draws the message list above whatever screen is current, every frame of `app`.
+void install_message_overlay(platform::App& app);
+
 // The play screen's exit leads back here; call once before the app runs.
 void wire_play_exit();
 

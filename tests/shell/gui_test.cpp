@@ -42,6 +42,7 @@ struct Gui {
     config.fixed_dt = 1.0 / 20;  // fewer frames for the same animated time
     std::string error;
     if (!app.open(config, &error)) ADD_FAILURE() << error;
+    shell::install_message_overlay(app);
     auto s = std::make_unique<shell::ShellScreen>(skip_startup);
     screen = s.get();
     app.set_screen(std::move(s));
