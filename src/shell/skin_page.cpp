@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "packages/packages.h"
+#include "platform/fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,8 @@ void SkinPage::load_cards() {
   for (const std::string& place : {Path.assets_dir + "images/skins/", Path.skins_dir()})
     for (const std::string& name : sub_folders(place))
       cards_.push_back(load_texture(place + name + "/"));
+  // Names come from the packs: their glyphs may not be in the atlas yet.
+  for (const auto& c : cards_) platform::fonts::request_text(c.name + c.author);
   loaded_ = true;
 }
 

@@ -161,11 +161,8 @@ void draw_skin_page(SkinPage& page, ShellApp& app) {
                                std::function<void(std::vector<std::string>)> answer) {
       app.choose(FileChooser::Mode::Files, title, std::move(answer));
     };
-  if (!page.loaded()) {
-    page.load_cards();
-    sweep_textures();
-    for (const auto& c : page.cards()) platform::fonts::request_text(c.name + c.author);
-  }
+  if (!page.loaded()) page.load_cards();
+  sweep_textures();
   const float s = ui::scale();
   const float footer = ui::button_height() + ImGui::GetStyle().ItemSpacing.y;
   const float card_h = 250 * s;
