@@ -151,6 +151,17 @@ void draw_card(SkinPage& page, std::size_t i, float height, std::size_t* use) {
   ImGui::EndChild();
 }
 
+// Finger scrolling of the card list. A press on a card's empty area makes ImGui hold the window
+// as active (for moving it), so this keys on where the press began instead of on active items.
+void drag_scroll() {
+  static bool dragging = false;
+  if (ImGui::IsMouseClicked(0))
+    dragging = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && !ImGui::IsAnyItemHovered();
+  if (!ImGui::IsMouseDown(0)) dragging = false;
+  float dy = ImGui::GetIO().MouseDelta.y;
+  if (dragging && dy != 0) ImGui::SetScrollY(ImGui::GetScrollY() - dy);
+}
+
 }  // namespace
 
 void draw_skin_page(SkinPage& page, ShellApp& app) {
@@ -168,8 +179,9 @@ void draw_skin_page(SkinPage& page, ShellApp& app) {
   const float card_h = 250 * s;
   std::size_t use = SIZE_MAX;
   ImGui::BeginChild("skins", ImVec2(0, -footer), false);
-  if (page.cards().empty()) ImGui::TextWrapped("没有可用的皮肤。");
+  if (page.cards().empty()) ui::text_wrapped("没有可用的皮肤。");
   for (std::size_t i = 0; i < page.cards().size(); ++i) draw_card(page, i, card_h, &use);
+  drag_scroll();
   ImGui::EndChild();
   float bw = 220 * s;
   ImGui::TextDisabled("模板会复制到 %s", Path.storage_root.c_str());

@@ -37,7 +37,7 @@ struct SkinGui {
     platform::AppConfig config;
     config.headless = true;
     config.width = 960;
-    config.height = 900;  // room for two cards
+    config.height = 600;
     config.fixed_dt = 1.0 / 20;
     std::string error;
     if (!app.open(config, &error)) ADD_FAILURE() << error;
@@ -114,6 +114,9 @@ TEST(SkinGui, ImportAndUseASkinFromThePage) {
   EXPECT_DOUBLE_EQ(cards[1].kinds[1].scale, 2.0);
   EXPECT_EQ(DebugLayer.all.front().text, "导入了neon.zip喵~");
 
+  // The new card lies below the fold: drag the list up to reach it.
+  g.drive.drag(600, 450, 600, 150, 10);
+  g.drive.flush();
   g.drive.frames(1);
   ASSERT_TRUE(g.tap("使用##1"));
   EXPECT_EQ(Skins.current_res_pack, Path.skins_dir() + "neon/");
