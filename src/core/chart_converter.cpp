@@ -49,6 +49,14 @@ const Json& null_json() {
   return n;
 }
 
+// A value as shown in a report line. Only scalars are written out: a nested value could be deep
+// enough to exhaust the stack of the recursive writer.
+std::string shown(const Json& v) {
+  if (v.is_number() || v.is_boolean() || v.is_null()) return v.dump();
+  if (v.is_string()) return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return v.is_array() ? "（列表）" : "（对象）";
+}
+
 const Json& at(const Json& obj, const char* key) {
   if (!obj.is_object()) return null_json();
   auto it = obj.find(key);
@@ -225,7 +233,7 @@ Json event_rpe_to_nvo(const Json& e, std::string_view type, Scope& s) {
       auto legacy = as_number(at(e, "easingType"));
       int ease = legacy ? legacy_to_ease(static_cast<int>(ChartConverter::whole(*legacy))) : 0;
       r["easing_value"] = ease;
-      if (ease == 0) s.note("缓动类型" + at(e, "easingType").dump() + "无对应缓动，记为0");
+      if (ease == 0) s.note("缓动类型" + shown(at(e, "easingType")) + "无对应缓动，记为0");
     }
     auto left = as_number(at(e, "easingLeft")), right = as_number(at(e, "easingRight"));
     if ((left && *left != 0) || (right && *right != 1))
@@ -257,7 +265,7 @@ Json note_rpe_to_nvo(const Json& n, Scope& s) {
   r["above"] = is_one(above);
   if (has(n, "above") && !is_one(above)) {
     auto d = as_number(above);
-    if (!d || *d != 0) s.note("按键的above值为" + above.dump() + "，按下方处理");
+    if (!d || *d != 0) s.note("按键的above值为" + shown(above) + "，按下方处理");
   } else if (!has(n, "above")) {
     s.note("缺少above，已按下方处理");
   }
@@ -689,7 +697,9 @@ Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report
   const Json& g = at(data, "judgeLineGroup");
   if (g.is_array())
     for (const auto& name : g)
-      groups.push_back(name.is_string() ? name.get<std::string>() : name.dump());
+      groups.push_back(name.is_string()   ? name.get<std::string>()
+                       : name.is_number() ? name.dump()
+                                          : "Default");
   if (groups.empty()) groups = {"Default"};
 
   Json lines = Json::array();
@@ -808,7 +818,8 @@ InfoList ChartConverter::info_nvo_to_rpe(const Json& data, const Json& editor_da
     const Json& v = at(map, key);
     if (v.is_null()) return "Unknow";
     if (v.is_string()) return v.get<std::string>();
-    return v.dump();
+    if (v.is_number() || v.is_boolean()) return v.dump();
+    return "Unknow";
   };
   InfoList r = {{"Composer", value(data, "artist")},
                 {"Chart", value(data, "chart")},

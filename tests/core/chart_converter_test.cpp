@@ -539,3 +539,21 @@ TEST(ChartConverter, WildFixtureSurvivesBothWays) {
   EXPECT_EQ(out["judgeLineList"][0]["Group"], 0);
   EXPECT_EQ(out["judgeLineList"][1]["Group"], 1);
 }
+
+// Nesting far deeper than any chart: read, converted and written without running out of stack.
+TEST(ChartConverter, DeeplyNestedValuesDoNotExhaustTheStack) {
+  const int depth = 200000;
+  std::string deep = std::string(depth, '[') + std::string(depth, ']');
+  std::string text = R"({"BPMList": [], "META": {"offset": 0}, "judgeLineGroup": )" + deep +
+                     R"(, "judgeLineList": [{"Name": )" + deep + R"(, "attachUI": )" + deep +
+                     R"(, "notes": [{"above": )" + deep + "}]}]}";
+  auto doc = ChartConverter::parse(text, nullptr);
+  ASSERT_TRUE(doc);
+  ConversionReport report;
+  Json own = ChartConverter::chart_rpe_to_nvo(*doc, &report);
+  EXPECT_LT(ChartConverter::dump(own).size(), 10000u);
+  EXPECT_LT(report.text().size(), 10000u);
+  auto info =
+      ChartConverter::info_nvo_to_rpe({{"artist", *ChartConverter::parse(deep, nullptr)}}, {});
+  EXPECT_EQ(info[0].second, "Unknow");
+}
