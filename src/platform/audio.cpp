@@ -653,6 +653,29 @@ const AudioStatus& Audio::start(int period_frames) {
   return output_.status();
 }
 
+void Audio::clock_by_frames(int period_frames) {
+  output_.stop();
+  started_ = true;  // a later start() must not open a device under the frame clock
+  frame_clocked_ = true;
+  period_ = std::clamp(period_frames, 64, 8192);
+  scratch_.assign(period_ * 2, 0.f);
+  frames_due_ = 0;
+  mixer_.set_clock([this] { return virtual_time_; });
+}
+
+void Audio::advance(double seconds) {
+  if (!frame_clocked_ || !(seconds > 0)) return;
+  frames_due_ += seconds * mixer_.rate();
+  auto due = static_cast<int64_t>(frames_due_);
+  frames_due_ -= static_cast<double>(due);
+  while (due > 0) {
+    int n = static_cast<int>(std::min<int64_t>(due, period_));
+    mixer_.mix(scratch_.data(), n);
+    virtual_time_ += static_cast<double>(n) / mixer_.rate();
+    due -= n;
+  }
+}
+
 Audio& audio() {
   static Audio a;
   return a;

@@ -226,10 +226,22 @@ class Audio {
   const AudioStatus& status() const { return output_.status(); }
   void stop() { output_.stop(); }
 
+  // Headless runs: no device, and the frame loop clocks the mixer by its own dt (advance), so
+  // song positions follow frame time exactly and scripts are repeatable. Stops any output.
+  void clock_by_frames(int period_frames = 512);
+  bool frame_clocked() const { return frame_clocked_; }
+  // Mixes `seconds` of output (discarded) in periods, on a clock that moves with it.
+  void advance(double seconds);
+
  private:
   Mixer mixer_{48000};
   AudioOutput output_;
   bool started_ = false;
+  bool frame_clocked_ = false;
+  int period_ = 512;
+  double virtual_time_ = 0;
+  double frames_due_ = 0;
+  std::vector<float> scratch_;
 };
 Audio& audio();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/audio.h"
 #include "platform/headless.h"
 
 namespace platform {
@@ -64,6 +65,11 @@ int run_app(std::vector<std::string>& args, AppConfig config, const ScreenFactor
   }
   if (!app.font_status().message.empty())
     std::fprintf(stderr, "orvalith: %s\n", app.font_status().message.c_str());
+  if (config.headless) {
+    // Scripts run on frame time: the song moves with the frames, not with the wall clock.
+    audio().clock_by_frames();
+    app.add_frame_hook([](double dt) { audio().advance(dt); });
+  }
   if (first_screen) app.set_screen(first_screen(app));
   if (opts.script.empty()) return app.run();
   ScriptResult res = run_script_file(app, opts.script);

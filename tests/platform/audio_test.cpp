@@ -404,3 +404,18 @@ TEST(Mixer, HitsAskedAheadStartExactlyOnTheirSongTime) {
   idle.mix(buf.data(), 512);
   EXPECT_NE(buf[2], 0.f);
 }
+
+TEST(Audio, FrameClockMovesTheSongWithFrameTime) {
+  platform::Audio a;
+  a.clock_by_frames(512);
+  Mixer& m = a.mixer();
+  m.set_song(platform::make_tone(440, 10, 44100, 0.2));
+  m.set_pitch(1.25);
+  m.play();
+  for (int i = 0; i < 60; ++i) a.advance(1.0 / 60);
+  // What the play clock reads after one second of frames: one second of song at rate 1.25.
+  EXPECT_NEAR(m.position() + m.time_since_last_mix() * m.pitch(), 1.25, 1e-4);
+  EXPECT_TRUE(a.frame_clocked());
+  EXPECT_FALSE(a.start().device);  // no device opens under the frame clock
+  EXPECT_FALSE(a.status().running);
+}
