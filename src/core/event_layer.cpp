@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/chart_file.h"
 #include "core/judge_line.h"
 #include "core/messages.h"
 
@@ -46,6 +47,13 @@ std::pair<EventPtr, Channel> EventLayer::add_event(const EventPtr& event, Channe
   event->type = type;
   if (type == Channel::undivided_speed) split_speed(*event);
   return push_event(event, type);
+}
+
+std::pair<EventPtr, Channel> EventLayer::add_event(const nlohmann::json& record, Channel type,
+                                                   std::string* error) {
+  EventPtr e = event_from_json(record, type, error);
+  if (!e) return {nullptr, type};
+  return add_event(e, type);
 }
 
 std::pair<EventPtr, Channel> EventLayer::push_event(const EventPtr& event, Channel type) {

@@ -3,6 +3,8 @@
 // x, y, rotate, alpha and speed; the extended layer (4) scales, tints and writes text.
 #include <array>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,6 +38,9 @@ class EventLayer {
   const std::vector<EventManager>& channels() const { return owned_; }
 
   std::pair<EventPtr, Channel> add_event(const EventPtr& event, Channel type);
+  // From a record of either form; a malformed record adds nothing ({null, type}, *error says why).
+  std::pair<EventPtr, Channel> add_event(const nlohmann::json& record, Channel type,
+                                         std::string* error = nullptr);
   std::pair<EventPtr, Channel> push_event(const EventPtr& event, Channel type);
   void remove_event(const EventPtr& event);
   void reload_event(const EventPtr& event);

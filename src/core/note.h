@@ -58,6 +58,8 @@ struct Note {
   // Per kind (index = type 1..4, 0 unused): base size and the hold image's cuts.
   inline static std::array<double, 5> base_size = {1.0, 1.0, 1.0, 1.0, 1.0};
   inline static std::array<HoldAtlas, 2> hold_atlas{};  // [normal, multi-hit]
+  // Kind names as skin files use them, by type number (0 unused).
+  static constexpr std::array<const char*, 5> types = {"", "tap", "hold", "flick", "drag"};
   static void reset_shared();
   static const nlohmann::json& note_template();
 
