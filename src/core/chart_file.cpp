@@ -15,10 +15,12 @@
 
 namespace core {
 
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-using simdjson::dom::object;
+// The chart is read with simdjson's on-demand reader in one pass straight into the model: no
+// document tree is built, which is what keeps opening a big chart within a few walks of it.
+using simdjson::ondemand::array;
+using simdjson::ondemand::json_type;
+using simdjson::ondemand::object;
+using simdjson::ondemand::value;
 
 namespace {
 
@@ -26,114 +28,125 @@ constexpr std::size_t max_lines = 100000;
 
 // [SECTION] Reading values. Each helper returns "" on success or what was wrong.
 
-std::string type_name(element e) {
-  switch (e.type()) {
-    case element_type::ARRAY:
+std::string broken(simdjson::error_code e) {
+  return std::string("not valid JSON (") + simdjson::error_message(e) + ")";
+}
+
+std::string type_name(value& v) {
+  json_type t;
+  if (v.type().get(t)) return "something unreadable";
+  switch (t) {
+    case json_type::array:
       return "a list";
-    case element_type::OBJECT:
+    case json_type::object:
       return "a map";
-    case element_type::STRING:
+    case json_type::string:
       return "a text";
-    case element_type::BOOL:
+    case json_type::boolean:
       return "a boolean";
-    case element_type::NULL_VALUE:
+    case json_type::null:
       return "null";
     default:
       return "a number";
   }
 }
 
-bool is_number(element e) {
-  auto t = e.type();
-  return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
+bool is(value& v, json_type want) {
+  json_type t;
+  return !v.type().get(t) && t == want;
 }
 
-std::string read_number(element e, double& out) {
-  if (!is_number(e)) return "expected a number, found " + type_name(e);
+std::string read_number(value& v, double& out) {
+  if (!is(v, json_type::number)) return "expected a number, found " + type_name(v);
   double d = 0;
-  if (e.get_double().get(d) || !std::isfinite(d)) return "not a finite number";
+  if (v.get_double().get(d) || !std::isfinite(d)) return "not a finite number";
   out = d;
   return {};
 }
 
-std::string read_int(element e, long long lo, long long hi, long long& out) {
+std::string read_int(value& v, long long lo, long long hi, long long& out) {
   double d = 0;
-  if (auto err = read_number(e, d); !err.empty()) return err;
+  if (auto err = read_number(v, d); !err.empty()) return err;
   d = std::trunc(d);
   if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) return "number out of range";
   out = static_cast<long long>(d);
   return {};
 }
 
-std::string read_i32(element e, std::int32_t& out) {
-  long long v = 0;
-  auto err = read_int(e, std::numeric_limits<std::int32_t>::min(),
-                      std::numeric_limits<std::int32_t>::max(), v);
-  if (err.empty()) out = static_cast<std::int32_t>(v);
+std::string read_i32(value& v, std::int32_t& out) {
+  long long x = 0;
+  auto err = read_int(v, std::numeric_limits<std::int32_t>::min(),
+                      std::numeric_limits<std::int32_t>::max(), x);
+  if (err.empty()) out = static_cast<std::int32_t>(x);
   return err;
 }
 
-std::string read_number(element e, Tracked<double>& out) {
-  double d = 0;
-  auto err = read_number(e, d);
-  if (err.empty()) out = d;
-  return err;
-}
-
-std::string read_i32(element e, Tracked<std::int32_t>& out) {
-  std::int32_t v = 0;
-  auto err = read_i32(e, v);
-  if (err.empty()) out = v;
-  return err;
-}
-
-std::string read_bool(element e, bool& out) {
-  if (e.type() == element_type::BOOL) {
-    out = bool(e.get_bool().value_unsafe());
+std::string read_bool(value& v, bool& out) {
+  if (is(v, json_type::boolean)) {
+    bool b = false;
+    if (auto e = v.get_bool().get(b)) return broken(e);
+    out = b;
     return {};
   }
   double d = 0;
-  if (is_number(e) && read_number(e, d).empty()) {
+  if (is(v, json_type::number) && read_number(v, d).empty()) {
     out = d != 0;
     return {};
   }
-  return "expected a boolean, found " + type_name(e);
+  return "expected a boolean, found " + type_name(v);
 }
 
-std::string read_text(element e, std::string& out) {
-  std::string_view v;
-  if (e.get_string().get(v)) return "expected a text, found " + type_name(e);
-  out.assign(v);
+std::string read_text(value& v, std::string& out) {
+  if (!is(v, json_type::string)) return "expected a text, found " + type_name(v);
+  std::string_view s;
+  if (auto e = v.get_string().get(s)) return broken(e);
+  out.assign(s);
   return {};
 }
 
-std::string read_time(element e, BeatTime& out) {
+// Reads a list of exactly n numbers through `each(i, value&)`.
+template <typename Each>
+std::string read_fixed_list(value& v, std::size_t n, const char* what, Each each) {
   array a;
-  if (e.get_array().get(a))
-    return "expected a time [beats, numerator, denominator], found " + type_name(e);
-  if (a.size() != 3) return "a time needs 3 numbers, found " + std::to_string(a.size());
-  std::int32_t v[3];
-  int i = 0;
-  for (element x : a) {
-    if (auto err = read_i32(x, v[i]); !err.empty()) return err;
+  if (!is(v, json_type::array) || v.get_array().get(a))
+    return std::string("expected ") + what + ", found " + type_name(v);
+  std::size_t i = 0;
+  for (auto item : a) {
+    value x;
+    if (auto e = item.get(x)) return broken(e);
+    if (i < n)
+      if (auto err = each(i, x); !err.empty()) return err;
     ++i;
   }
-  if (v[2] == 0) return "time has denominator 0";
-  out = {v[0], v[1], v[2]};
+  if (i != n)
+    return std::string(what) + " needs " + std::to_string(n) + " numbers, found " +
+           std::to_string(i);
   return {};
 }
 
-std::string read_rgb(element e, Color& out) {
-  array a;
-  if (e.get_array().get(a) || a.size() != 3) return "expected a colour [r, g, b]";
-  long long c[3];
-  int i = 0;
-  for (element x : a) {
-    if (auto err = read_int(x, -1000000, 1000000, c[i]); !err.empty()) return err;
-    ++i;
-  }
+std::string read_time(value& v, BeatTime& out) {
+  std::int32_t p[3] = {0, 0, 0};
+  auto err = read_fixed_list(v, 3, "a time [beats, numerator, denominator]",
+                             [&](std::size_t i, value& x) { return read_i32(x, p[i]); });
+  if (!err.empty()) return err;
+  if (p[2] == 0) return "time has denominator 0";
+  out = {p[0], p[1], p[2]};
+  return {};
+}
+
+std::string read_rgb(value& v, Color& out) {
+  long long c[3] = {0, 0, 0};
+  auto err = read_fixed_list(v, 3, "a colour [r, g, b]", [&](std::size_t i, value& x) {
+    return read_int(x, -1000000, 1000000, c[i]);
+  });
+  if (!err.empty()) return err;
   out = Color::from_rgb8(static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2]));
   return {};
+}
+
+std::string read_points(value& v, std::array<double, 4>& p) {
+  return read_fixed_list(v, 4, "4 numbers",
+                         [&](std::size_t i, value& x) { return read_number(x, p[i]); });
 }
 
 std::string at(std::string_view key, const std::string& err) {
@@ -149,96 +162,113 @@ std::string join(std::string_view prefix, const std::string& err) {
   return out + err;
 }
 
+// Looks a key up in any order; false when absent, *err set when the text is broken.
+bool find(object& o, std::string_view key, value& v, std::string& err) {
+  auto e = o.find_field_unordered(key).get(v);
+  if (e == simdjson::NO_SUCH_FIELD) return false;
+  if (e) {
+    err = at(key, broken(e));
+    return false;
+  }
+  return true;
+}
+
 // [SECTION] Records.
 
-std::string read_event(element rec, Channel ch, EventPtr& out) {
+std::string read_event(value& rec, Channel ch, EventPtr& out) {
   object o;
-  if (rec.get_object().get(o)) return ": expected an event record, found " + type_name(rec);
-  element st{}, et{}, sv{}, ev{}, lg{}, bp{}, ub{}, etype{}, emode{}, evalue{};
-  bool has_st = false, has_et = false, has_sv = false, has_ev = false, has_lg = false,
-       has_bp = false, has_ub = false, has_etype = false, has_emode = false, has_evalue = false;
+  if (!is(rec, json_type::object) || rec.get_object().get(o))
+    return ": expected an event record, found " + type_name(rec);
+  auto e = std::make_shared<Event>();
+  e->type = ch;
+  bool has_st = false, has_et = false, has_sv = false, has_ev = false, legacy = false;
+  bool use_bezier = false;
+  std::int32_t legacy_type = 1, mode = 0;
+  // easing_value is read before its mode may be known: keep what it was.
+  int value_kind = 0;  // 0 none, 1 number, 2 points, 3 text
+  std::int32_t ease_number_v = 1;
+  std::array<double, 4> points{0, 0, 0, 0}, legacy_points{0, 0, 0, 0};
+  std::string formula;
   for (auto field : o) {
-    std::string_view k = field.key;
-    if (k == "start_time")
-      st = field.value, has_st = true;
-    else if (k == "end_time")
-      et = field.value, has_et = true;
-    else if (k == "start_value")
-      sv = field.value, has_sv = true;
-    else if (k == "end_value")
-      ev = field.value, has_ev = true;
-    else if (k == "link_group")
-      lg = field.value, has_lg = true;
-    else if (k == "bezier_points")
-      bp = field.value, has_bp = true;
-    else if (k == "use_bezier")
-      ub = field.value, has_ub = true;
-    else if (k == "easing_type")
-      etype = field.value, has_etype = true;
-    else if (k == "easing_mode")
-      emode = field.value, has_emode = true;
-    else if (k == "easing_value")
-      evalue = field.value, has_evalue = true;
+    std::string_view k;
+    value v;
+    if (auto err = field.unescaped_key().get(k)) return ": " + broken(err);
+    if (auto err = field.value().get(v)) return at(k, broken(err));
+    std::string err;
+    if (k == "start_time" || k == "end_time") {
+      BeatTime t;
+      err = read_time(v, t);
+      if (err.empty()) {
+        if (k == "start_time") {
+          e->set_start_time(t);
+          has_st = true;
+        } else {
+          e->set_end_time(t);
+          has_et = true;
+        }
+      }
+    } else if (k == "start_value" || k == "end_value") {
+      bool start = k == "start_value";
+      if (ch == Channel::color) {
+        EventExtra& x = e->ext();
+        err = read_rgb(v, start ? x.start_color : x.end_color);
+      } else if (ch == Channel::text) {
+        EventExtra& x = e->ext();
+        err = read_text(v, start ? x.start_text : x.end_text);
+      } else {
+        double d = 0;
+        err = read_number(v, d);
+        (start ? e->start_value : e->end_value) = d;
+      }
+      (start ? has_sv : has_ev) = true;
+    } else if (k == "link_group") {
+      std::int32_t g = 0;
+      err = read_i32(v, g);
+      e->link_group = g;
+    } else if (k == "bezier_points") {
+      legacy = true;
+      err = read_points(v, legacy_points);
+    } else if (k == "use_bezier") {
+      err = read_bool(v, use_bezier);
+    } else if (k == "easing_type") {
+      err = read_i32(v, legacy_type);
+    } else if (k == "easing_mode") {
+      err = read_i32(v, mode);
+    } else if (k == "easing_value") {
+      if (is(v, json_type::array)) {
+        value_kind = 2;
+        err = read_points(v, points);
+      } else if (is(v, json_type::string)) {
+        value_kind = 3;
+        err = read_text(v, formula);
+      } else {
+        value_kind = 1;
+        err = read_i32(v, ease_number_v);
+      }
+    }
+    if (!err.empty()) return at(k, err);
   }
   if (!has_st) return "start_time: missing";
   if (!has_et) return "end_time: missing";
   if (!has_sv) return "start_value: missing";
   if (!has_ev) return "end_value: missing";
-  auto e = std::make_shared<Event>();
-  e->type = ch;
-  BeatTime t;
-  if (auto err = read_time(st, t); !err.empty()) return at("start_time", err);
-  e->set_start_time(t);
-  if (auto err = read_time(et, t); !err.empty()) return at("end_time", err);
-  e->set_end_time(t);
-  if (ch == Channel::color) {
-    EventExtra& x = e->ext();
-    if (auto err = read_rgb(sv, x.start_color); !err.empty()) return at("start_value", err);
-    if (auto err = read_rgb(ev, x.end_color); !err.empty()) return at("end_value", err);
-  } else if (ch == Channel::text) {
-    EventExtra& x = e->ext();
-    if (auto err = read_text(sv, x.start_text); !err.empty()) return at("start_value", err);
-    if (auto err = read_text(ev, x.end_text); !err.empty()) return at("end_value", err);
+  if (legacy) {
+    // The older record form: Bézier flag, points and a legacy ease number.
+    e->easing_mode = use_bezier ? 1 : 0;
+    e->set_bezier_points(legacy_points);
+    e->easing_type = legacy_to_ease(legacy_type);
   } else {
-    if (auto err = read_number(sv, e->start_value); !err.empty()) return at("start_value", err);
-    if (auto err = read_number(ev, e->end_value); !err.empty()) return at("end_value", err);
-  }
-  if (has_lg)
-    if (auto err = read_i32(lg, e->link_group); !err.empty()) return at("link_group", err);
-  auto read_points = [&](element v) -> std::string {
-    array a;
-    if (v.get_array().get(a) || a.size() != 4) return "expected 4 numbers";
-    std::array<double, 4> p{};
-    int i = 0;
-    for (element x : a)
-      if (auto err = read_number(x, p[i++]); !err.empty()) return err;
-    e->set_bezier_points(p);
-    return {};
-  };
-  if (has_bp) {
-    // The older record form.
-    bool use = false;
-    if (has_ub)
-      if (auto err = read_bool(ub, use); !err.empty()) return at("use_bezier", err);
-    e->easing_mode = use ? 1 : 0;
-    if (auto err = read_points(bp); !err.empty()) return at("bezier_points", err);
-    std::int32_t legacy = 1;
-    if (has_etype)
-      if (auto err = read_i32(etype, legacy); !err.empty()) return at("easing_type", err);
-    e->easing_type = legacy_to_ease(legacy);
-  } else {
-    if (has_emode)
-      if (auto err = read_i32(emode, e->easing_mode); !err.empty()) return at("easing_mode", err);
-    if (has_evalue) {
-      if (e->easing_mode == 1) {
-        if (auto err = read_points(evalue); !err.empty()) return at("easing_value", err);
-      } else if (e->easing_mode == 2) {
-        std::string text;
-        if (auto err = read_text(evalue, text); !err.empty()) return at("easing_value", err);
-        e->set_custom_function(std::move(text));
+    e->easing_mode = mode;
+    if (value_kind != 0) {
+      if (mode == 1) {
+        if (value_kind != 2) return "easing_value: expected 4 numbers";
+        e->set_bezier_points(points);
+      } else if (mode == 2) {
+        if (value_kind != 3) return "easing_value: expected a text";
+        e->set_custom_function(std::move(formula));
       } else {
-        if (auto err = read_i32(evalue, e->easing_type); !err.empty())
-          return at("easing_value", err);
+        if (value_kind != 1) return "easing_value: expected an ease number";
+        e->easing_type = ease_number_v;
       }
     }
   }
@@ -246,50 +276,80 @@ std::string read_event(element rec, Channel ch, EventPtr& out) {
   return {};
 }
 
-std::string read_note(element rec, double bpm_factor, NotePtr& out) {
+std::string read_note(value& rec, double bpm_factor, NotePtr& out) {
   object o;
-  if (rec.get_object().get(o)) return ": expected a note record, found " + type_name(rec);
+  if (!is(rec, json_type::object) || rec.get_object().get(o))
+    return ": expected a note record, found " + type_name(rec);
   static constexpr std::array<std::string_view, 11> keys = {
       "start_time", "end_time", "type",  "above",        "alpha",   "fake",
       "position_x", "size",     "speed", "visible_time", "offset_y"};
-  std::array<element, 11> v{};
   std::array<bool, 11> seen{};
-  for (auto field : o)
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (field.key == keys[i]) {
-        v[i] = field.value;
-        seen[i] = true;
-        break;
-      }
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (!seen[i]) return std::string(keys[i]) + ": missing";
   auto n = std::make_shared<Note>();
   n->bpm_factor = bpm_factor;
-  BeatTime t;
-  if (auto err = read_time(v[0], t); !err.empty()) return at(keys[0], err);
-  n->set_start_time(t);
-  if (auto err = read_time(v[1], t); !err.empty()) return at(keys[1], err);
-  n->set_end_time(t);
-  std::int32_t type = 0;
-  if (auto err = read_i32(v[2], type); !err.empty()) return at(keys[2], err);
-  n->type = type;
-  if (auto err = read_bool(v[3], n->above); !err.empty()) return at(keys[3], err);
-  if (auto err = read_number(v[4], n->alpha); !err.empty()) return at(keys[4], err);
-  if (auto err = read_bool(v[5], n->fake); !err.empty()) return at(keys[5], err);
-  if (auto err = read_number(v[6], n->position_x); !err.empty()) return at(keys[6], err);
-  if (auto err = read_number(v[7], n->size); !err.empty()) return at(keys[7], err);
-  if (auto err = read_number(v[8], n->speed); !err.empty()) return at(keys[8], err);
-  if (auto err = read_number(v[9], n->visible_time); !err.empty()) return at(keys[9], err);
-  if (auto err = read_number(v[10], n->y_offset); !err.empty()) return at(keys[10], err);
+  for (auto field : o) {
+    std::string_view k;
+    value v;
+    if (auto err = field.unescaped_key().get(k)) return ": " + broken(err);
+    if (auto err = field.value().get(v)) return at(k, broken(err));
+    std::size_t i = 0;
+    while (i < keys.size() && keys[i] != k) ++i;
+    if (i == keys.size()) continue;
+    seen[i] = true;
+    std::string err;
+    BeatTime t;
+    std::int32_t type = 0;
+    switch (i) {
+      case 0:
+        if ((err = read_time(v, t)).empty()) n->set_start_time(t);
+        break;
+      case 1:
+        if ((err = read_time(v, t)).empty()) n->set_end_time(t);
+        break;
+      case 2:
+        err = read_i32(v, type);
+        n->type = type;
+        break;
+      case 3:
+        err = read_bool(v, n->above);
+        break;
+      case 4:
+        err = read_number(v, n->alpha);
+        break;
+      case 5:
+        err = read_bool(v, n->fake);
+        break;
+      case 6:
+        err = read_number(v, n->position_x);
+        break;
+      case 7:
+        err = read_number(v, n->size);
+        break;
+      case 8:
+        err = read_number(v, n->speed);
+        break;
+      case 9:
+        err = read_number(v, n->visible_time);
+        break;
+      default:
+        err = read_number(v, n->y_offset);
+        break;
+    }
+    if (!err.empty()) return at(k, err);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (!seen[i]) return std::string(keys[i]) + ": missing";
   out = std::move(n);
   return {};
 }
 
-std::string read_channel_list(element list, EventLayer& layer, Channel ch) {
+std::string read_channel_list(value& list, EventLayer& layer, Channel ch) {
   array a;
-  if (list.get_array().get(a)) return ": expected a list of events, found " + type_name(list);
+  if (!is(list, json_type::array) || list.get_array().get(a))
+    return ": expected a list of events, found " + type_name(list);
   std::size_t i = 0;
-  for (element rec : a) {
+  for (auto item : a) {
+    value rec;
+    if (auto e = item.get(rec)) return "[" + std::to_string(i) + "]: " + broken(e);
     EventPtr e;
     if (auto err = read_event(rec, ch, e); !err.empty())
       return join("[" + std::to_string(i) + "]", err);
@@ -299,180 +359,243 @@ std::string read_channel_list(element list, EventLayer& layer, Channel ch) {
   return {};
 }
 
-std::string read_layer(element map, EventLayer& layer) {
-  if (map.type() == element_type::NULL_VALUE) return {};
+std::string read_layer(value& map, EventLayer& layer) {
+  if (is(map, json_type::null)) return {};
   object o;
-  if (map.get_object().get(o)) return ": expected a layer map, found " + type_name(map);
-  static constexpr std::pair<std::string_view, Channel> order[] = {{"position_x", Channel::x},
-                                                                   {"position_y", Channel::y},
-                                                                   {"rotate", Channel::rotate},
-                                                                   {"alpha", Channel::alpha}};
-  element v;
-  if (!o["speed"].get(v)) {
-    if (auto err = read_channel_list(v, layer, Channel::undivided_speed); !err.empty())
-      return join("speed", err);
+  if (!is(map, json_type::object) || map.get_object().get(o))
+    return ": expected a layer map, found " + type_name(map);
+  static constexpr std::pair<std::string_view, Channel> keys[] = {
+      {"speed", Channel::undivided_speed},
+      {"position_x", Channel::x},
+      {"position_y", Channel::y},
+      {"rotate", Channel::rotate},
+      {"alpha", Channel::alpha}};
+  // Channels are independent of each other, so file order is fine; the floor positions come
+  // once the speed events are in.
+  for (auto field : o) {
+    std::string_view k;
+    value v;
+    if (auto err = field.unescaped_key().get(k)) return ": " + broken(err);
+    if (auto err = field.value().get(v)) return at(k, broken(err));
+    for (auto [key, ch] : keys)
+      if (k == key) {
+        if (auto err = read_channel_list(v, layer, ch); !err.empty()) return join(key, err);
+        break;
+      }
   }
   layer.add_floor_pos_to_speed();
-  for (auto [key, ch] : order)
-    if (!o[key].get(v))
-      if (auto err = read_channel_list(v, layer, ch); !err.empty()) return join(key, err);
   return {};
 }
 
-// Parsed once: the layer template and the blank layer.
-struct Templates {
-  simdjson::dom::parser parser_a, parser_b;
-  element layer, blank;
-  Templates() {
-    static const std::string a = event_layer_template().dump();
-    nlohmann::json b = event_layer_template();
-    b.erase("speed");
-    b["alpha"][0]["end_value"] = 0;
-    static const std::string bs = b.dump();
-    layer = parser_a.parse(a).value_unsafe();
-    blank = parser_b.parse(bs).value_unsafe();
-  }
-};
-Templates& templates() {
-  static Templates t;
-  return t;
+// The layer template (and the blank layer: no speed, opacity held at 0), as legacy records
+// would read: one event per channel over the first beat, ease 1.
+void add_template_layer(EventLayer& layer, bool blank) {
+  auto add = [&](Channel ch, double a, double b) {
+    auto e = std::make_shared<Event>();
+    e->set_start_time({0, 0, 1});
+    e->set_end_time({1, 0, 1});
+    e->start_value = a;
+    e->end_value = b;
+    e->easing_type = legacy_to_ease(1);
+    e->set_bezier_points({0.0, 0.0, 0.0, 0.0});
+    layer.add_event(e, ch);
+  };
+  if (!blank) add(Channel::undivided_speed, 10, 10);
+  add(Channel::x, 0, 0);
+  add(Channel::y, 0, 0);
+  add(Channel::rotate, 0, 0);
+  add(Channel::alpha, 0, blank ? 0 : 1);
+  layer.add_floor_pos_to_speed();
 }
 
-std::string read_line(element rec, JudgeLine& line, std::vector<NotePtr>& notes) {
-  object o;
-  if (rec.get_object().get(o)) return ": expected a line record, found " + type_name(rec);
-  element v;
-  auto text = [&](std::string_view key, std::string& out) -> std::string {
-    if (o[key].get(v)) return std::string(key) + ": missing";
-    return at(key, read_text(v, out));
-  };
-  auto integer = [&](std::string_view key, int& out) -> std::string {
-    if (o[key].get(v)) return std::string(key) + ": missing";
-    std::int32_t i = 0;
-    auto err = read_i32(v, i);
-    out = i;
-    return at(key, err);
-  };
-  if (auto e = text("group", line.group); !e.empty()) return e;
-  if (auto e = text("name", line.line_name); !e.empty()) return e;
-  if (auto e = text("texture", line.line_texture); !e.empty()) return e;
-  if (auto e = integer("order", line.z_order); !e.empty()) return e;
-  if (auto e = integer("parent", line.father); !e.empty()) return e;
-  if (auto e = text("ui_link", line.attach_ui_name); !e.empty()) return e;
-  line.is_cover = false;
-  if (!o["cover"].get(v))
-    if (auto e = at("cover", read_bool(v, line.is_cover)); !e.empty()) return e;
+// Reads the layer list ("events" or the older "layers") into the line's layers. Up to four are
+// read; trailing nulls are dropped; an empty list gets the template, blank layers fill to four.
+std::string read_layer_list(value& v, std::string_view key, JudgeLine& line) {
+  array a;
+  if (!is(v, json_type::array) || v.get_array().get(a))
+    return std::string(key) + ": expected a list of layers, found " + type_name(v);
+  std::size_t count = 0, i = 0;  // count: up to the last entry that is not null
+  for (auto item : a) {
+    value m;
+    std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+    if (auto e = item.get(m)) return where + ": " + broken(e);
+    if (!is(m, json_type::null)) count = i + 1;
+    if (i < 4) {
+      line.ensure_layers(i + 1);
+      if (auto e = read_layer(m, *line.event_layers[i]); !e.empty()) return join(where, e);
+    }
+    ++i;
+  }
+  line.ensure_layers(std::max<std::size_t>(count, 4));
+  if (count == 0) add_template_layer(*line.event_layers[0], false);
+  for (std::size_t k = std::max<std::size_t>(count, 1); k < 4; ++k)
+    add_template_layer(*line.event_layers[k], true);
+  return {};
+}
 
-  line.default_color = Color::from_hex(Game.gold_color);
-  if (line.line_texture != "line.png") line.default_color = Color{};
+// One pass over the record in file order (sorted files put "events" before "notes"); what an
+// unusual order needs is put right at the end.
+std::string read_line(value& rec, JudgeLine& line, std::vector<NotePtr>& notes) {
+  object o;
+  if (!is(rec, json_type::object) || rec.get_object().get(o))
+    return ": expected a line record, found " + type_name(rec);
+  enum { k_group, k_name, k_texture, k_order, k_parent, k_ui, k_count };
+  std::array<bool, k_count> seen{};
+  bool have_events = false, have_layers = false, layers_ready = false, stale_floors = false;
+  bool has_color = false, has_text = false;
+  line.is_cover = false;
+  for (auto field : o) {
+    std::string_view k;
+    value v;
+    if (auto err = field.unescaped_key().get(k)) return ": " + broken(err);
+    if (auto err = field.value().get(v)) return at(k, broken(err));
+    std::string err;
+    std::int32_t i = 0;
+    if (k == "group") {
+      seen[k_group] = true;
+      err = read_text(v, line.group);
+    } else if (k == "name") {
+      seen[k_name] = true;
+      err = read_text(v, line.line_name);
+    } else if (k == "texture") {
+      seen[k_texture] = true;
+      err = read_text(v, line.line_texture);
+    } else if (k == "ui_link") {
+      seen[k_ui] = true;
+      err = read_text(v, line.attach_ui_name);
+    } else if (k == "order" || k == "parent") {
+      seen[k == "order" ? k_order : k_parent] = true;
+      err = read_i32(v, i);
+      (k == "order" ? line.z_order : line.father) = i;
+    } else if (k == "cover") {
+      err = read_bool(v, line.is_cover);
+    } else if (k == "events" || (k == "layers" && !have_events)) {
+      if (have_layers) {
+        // "events" after "layers": the newer key wins, start the layers again.
+        line.make_layers(4);
+        stale_floors = !notes.empty();
+        has_color = has_text = false;
+      }
+      (k == "events" ? have_events : have_layers) = true;
+      if (auto e = read_layer_list(v, k, line); !e.empty()) return e;
+      layers_ready = true;
+      if (have_events) have_layers = true;
+    } else if (k == "extended_events") {
+      object ext;
+      if (!is(v, json_type::object) || v.get_object().get(ext))
+        return "extended_events: expected a map, found " + type_name(v);
+      for (auto ef : ext) {
+        std::string_view ek;
+        value list;
+        if (auto e = ef.unescaped_key().get(ek)) return "extended_events: " + broken(e);
+        if (auto e = ef.value().get(list)) return "extended_events." + at(ek, broken(e));
+        Channel ch;
+        if (!channel_from_name(ek, ch) || (ch != Channel::color && ch != Channel::text &&
+                                           ch != Channel::scale_x && ch != Channel::scale_y))
+          continue;
+        if (auto e = read_channel_list(list, *line.extended, ch); !e.empty())
+          return join("extended_events." + std::string(ek), e);
+        has_color |= ch == Channel::color;
+        has_text |= ch == Channel::text;
+      }
+    } else if (k == "notes") {
+      array a;
+      if (!is(v, json_type::array) || v.get_array().get(a))
+        return "notes: expected a list of notes, found " + type_name(v);
+      stale_floors |= !layers_ready;
+      std::size_t n_i = 0;
+      for (auto item : a) {
+        value rec_n;
+        std::string where = "notes[" + std::to_string(n_i) + "]";
+        if (auto e = item.get(rec_n)) return where + ": " + broken(e);
+        NotePtr n;
+        if (auto e = read_note(rec_n, line.bpm_factor, n); !e.empty()) return join(where, e);
+        (n->above ? line.NoteUp : line.NoteDown).add_note(*n);
+        if (layers_ready) line.load_floor_pos_for(*n);
+        n->from_line = line.id;
+        n->from_line_node = &line;
+        notes.push_back(std::move(n));
+        ++n_i;
+      }
+    }
+    if (!err.empty()) return at(k, err);
+  }
+  static constexpr const char* names[] = {"group", "name", "texture", "order", "parent", "ui_link"};
+  for (int i = 0; i < k_count; ++i)
+    if (!seen[i]) return std::string(names[i]) + ": missing";
+  if (!layers_ready) {
+    line.ensure_layers(4);
+    add_template_layer(*line.event_layers[0], false);
+    for (std::size_t k = 1; k < 4; ++k) add_template_layer(*line.event_layers[k], true);
+  }
+  if (stale_floors)
+    for (auto& n : notes) line.load_floor_pos_for(*n);
+
+  // Tint and image: gold by default; white for an own image, a carried element, colour or text.
   line.has_attach_ui = false;
-  line.hit_line = false;
   for (const char* name : PlayScene::ui_names)
     if (line.attach_ui_name == name) {
       line.has_attach_ui = true;
       if (Game.PS) line.attach_ui = Game.PS->ui_objs[name];
-      line.hit_line = true;
-      line.default_color = Color{};
     }
-
-  std::vector<element> layers;
-  std::string_view layers_key = "events";
-  if (!o["events"].get(v) || (layers_key = "layers", !o["layers"].get(v))) {
-    array a;
-    if (v.get_array().get(a)) return std::string(layers_key) + ": expected a list of layers";
-    for (element m : a) layers.push_back(m);
-    while (!layers.empty() && layers.back().type() == element_type::NULL_VALUE) layers.pop_back();
-  }
-  if (layers.empty()) layers.push_back(templates().layer);
-  while (layers.size() < 4) layers.push_back(templates().blank);
-  if (line.event_layers.size() != layers.size() || !line.extended) line.make_layers(layers.size());
-  for (std::size_t i = 0; i < 4; ++i)
-    if (auto e = read_layer(layers[i], *line.event_layers[i]); !e.empty())
-      return join(std::string(layers_key) + "[" + std::to_string(i) + "]", e);
-
-  line.text_visible = false;
-  if (!o["extended_events"].get(v)) {
-    object ext;
-    if (v.get_object().get(ext)) return "extended_events: expected a map";
-    element list;
-    if (!ext["color"].get(list)) {
-      if (auto e = read_channel_list(list, *line.extended, Channel::color); !e.empty())
-        return join("extended_events.color", e);
-      line.default_color = Color{};
-    }
-    if (!ext["text"].get(list)) {
-      if (auto e = read_channel_list(list, *line.extended, Channel::text); !e.empty())
-        return join("extended_events.text", e);
-      line.text_visible = true;
-      line.default_color = Color{};
-      line.hit_line = true;
-    }
-    for (Channel c : {Channel::scale_x, Channel::scale_y}) {
-      std::string_view key = channel_name(c);
-      if (!ext[key].get(list))
-        if (auto e = read_channel_list(list, *line.extended, c); !e.empty())
-          return join("extended_events." + std::string(key), e);
-    }
-  }
-
-  if (!o["notes"].get(v)) {
-    array a;
-    if (v.get_array().get(a)) return "notes: expected a list of notes";
-    std::size_t i = 0;
-    for (element rec_n : a) {
-      NotePtr n;
-      if (auto e = read_note(rec_n, line.bpm_factor, n); !e.empty())
-        return join("notes[" + std::to_string(i) + "]", e);
-      (n->above ? line.NoteUp : line.NoteDown).add_note(*n);
-      line.load_floor_pos_for(*n);
-      n->from_line = line.id;
-      n->from_line_node = &line;
-      notes.push_back(std::move(n));
-      ++i;
-    }
-  }
+  bool white = line.line_texture != "line.png" || line.has_attach_ui || has_color || has_text;
+  line.default_color = white ? Color{} : Color::from_hex(Game.gold_color);
+  line.hit_line = line.has_attach_ui || has_text;
+  line.text_visible = has_text;
   return {};
 }
 
-std::string read_bpm_list(element root, BpmList& out) {
-  object o;
-  if (root.get_object().get(o)) return "expected a chart map, found " + type_name(root);
-  element v;
-  if (o["bpm_list"].get(v)) return "bpm_list: missing";
+std::string read_bpm_list(object& root, BpmList& out) {
+  value v;
+  std::string ferr;
+  if (!find(root, "bpm_list", v, ferr)) return ferr.empty() ? "bpm_list: missing" : ferr;
   array a;
-  if (v.get_array().get(a)) return "bpm_list: expected a list, found " + type_name(v);
-  if (a.size() == 0) return "bpm_list: empty";
+  if (!is(v, json_type::array) || v.get_array().get(a))
+    return "bpm_list: expected a list, found " + type_name(v);
   std::size_t i = 0;
-  for (element pair : a) {
+  for (auto item : a) {
     std::string key = "bpm_list[" + std::to_string(i) + "]";
-    array p;
-    if (pair.get_array().get(p) || p.size() != 2) return key + ": expected [time, bpm]";
-    auto it = p.begin();
+    value pair;
+    if (auto e = item.get(pair)) return key + ": " + broken(e);
     BpmPair bp;
-    if (auto err = read_time(*it, bp.time); !err.empty()) return key + ": " + err;
-    ++it;
-    if (auto err = read_number(*it, bp.bpm); !err.empty()) return key + ": " + err;
+    std::string err;
+    array p;
+    if (!is(pair, json_type::array) || pair.get_array().get(p))
+      return key + ": expected [time, bpm]";
+    std::size_t j = 0;
+    for (auto part : p) {
+      value x;
+      if (auto e = part.get(x)) return key + ": " + broken(e);
+      if (j == 0) err = read_time(x, bp.time);
+      if (j == 1) err = read_number(x, bp.bpm);
+      if (!err.empty()) return key + ": " + err;
+      ++j;
+    }
+    if (j != 2) return key + ": expected [time, bpm]";
     if (bp.bpm <= 0) return key + ": bpm must be above 0";
     out.push_back(bp);
     ++i;
   }
+  if (out.empty()) return "bpm_list: empty";
   return {};
 }
 
-// Re-parses a map through the fast reader so every record goes through one set of rules.
+// A map from nlohmann read through the same rules as files.
 struct Reparsed {
-  simdjson::dom::parser parser;
-  element root;
+  simdjson::padded_string text;
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  value root;
   std::string error;
   explicit Reparsed(const nlohmann::json& j) {
-    std::string text;
     try {
-      text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      text =
+          simdjson::padded_string(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     } catch (...) {
       error = "cannot serialise";
       return;
     }
-    if (parser.parse(text).get(root)) error = "not valid JSON";
+    if (parser.iterate(text).get(doc) || doc.get_value().get(root)) error = "not valid JSON";
   }
 };
 
@@ -593,19 +716,32 @@ LoadResult read_editor_file(const std::string& path, nlohmann::json& out) {
 namespace {
 LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
                        const std::string& file) {
-  simdjson::dom::parser parser;  // dropped after the load: it is as big as the file again
-  element root;
-  if (auto err = parser.parse(text).get(root))
-    return LoadResult::fail(file + ": not valid JSON (" + simdjson::error_message(err) + ")");
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  object root;
+  std::string_view whole(text.data(), text.size());
+  if (whole.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    return LoadResult::fail(file + ": " + broken(simdjson::EMPTY));
+  if (auto err = parser.iterate(text).get(doc)) return LoadResult::fail(file + ": " + broken(err));
+  {
+    json_type t;
+    if (auto err = doc.type().get(t)) return LoadResult::fail(file + ": " + broken(err));
+    if (t != json_type::object) return LoadResult::fail(file + ": expected a chart map");
+    if (auto err = doc.get_object().get(root)) return LoadResult::fail(file + ": " + broken(err));
+  }
   BpmList bpm;
   if (auto err = read_bpm_list(root, bpm); !err.empty()) return LoadResult::fail(file + ": " + err);
-  element lv;
+  value lv;
+  std::string ferr;
+  if (!find(root, "lines_list", lv, ferr))
+    return LoadResult::fail(file + ": " + (ferr.empty() ? "lines_list: missing" : ferr));
   array lines_el;
-  if (root.get_object().value_unsafe()["lines_list"].get(lv))
-    return LoadResult::fail(file + ": lines_list: missing");
-  if (lv.get_array().get(lines_el))
+  if (!is(lv, json_type::array) || lv.get_array().get(lines_el))
     return LoadResult::fail(file + ": lines_list: expected a list, found " + type_name(lv));
-  if (lines_el.size() > max_lines)
+  std::size_t line_count = 0;
+  if (auto err = lines_el.count_elements().get(line_count))
+    return LoadResult::fail(file + ": lines_list: " + broken(err));
+  if (line_count > max_lines)
     return LoadResult::fail(file + ": lines_list: more than " + std::to_string(max_lines) +
                             " lines");
 
@@ -613,43 +749,53 @@ LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
   BpmList old_list = Game.bpm_list;
   double old_bpm = Game.bpm;
   PlayScene* old_ps = Game.PS;
+  auto restore = [&] {
+    Game.bpm_list = std::move(old_list);
+    Game.bpm = old_bpm;
+    Game.PS = old_ps;
+  };
   Game.bpm_list = bpm;
   Game.bpm = bpm.front().bpm;
   Game.PS = &scene;
   std::vector<JudgeLinePtr> lines;
   std::vector<NotePtr> all_notes;
-  // Lines and their channels first, side by side in memory: a frame walks all of them, and
-  // with the events in between they would each sit on a page of their own.
-  lines.reserve(lines_el.size());
-  for (element rec : lines_el) {
-    auto line = std::make_shared<JudgeLine>(static_cast<int>(lines.size()));
-    std::size_t count = 0, trailing = 0;
-    element v;
-    object o;
-    array a;
-    if (!rec.get_object().get(o) && (!o["events"].get(v) || !o["layers"].get(v)) &&
-        !v.get_array().get(a)) {
-      for (element m : a) {
-        ++count;
-        trailing = m.type() == element_type::NULL_VALUE ? trailing + 1 : 0;
+  std::size_t made = 0, batch_start = 0;
+  std::vector<JudgeLinePtr> batch;
+  for (auto item : lines_el) {
+    std::size_t i = lines.size();
+    std::string where = "lines_list[" + std::to_string(i) + "]";
+    if (i >= max_lines) {
+      restore();
+      return LoadResult::fail(file + ": lines_list: more than " + std::to_string(max_lines) +
+                              " lines");
+    }
+    // Lines and their channels are made in batches ahead of their events, so they lie side by
+    // side in memory: a frame walks all of them, and between the events each would sit on a
+    // page of its own.
+    if (i == made) {
+      std::size_t n = std::min<std::size_t>(256, max_lines - made);
+      batch.clear();
+      batch_start = made;
+      lines.reserve(made + n);
+      for (std::size_t k = 0; k < n; ++k) {
+        batch.push_back(std::make_shared<JudgeLine>(static_cast<int>(made + k)));
+        batch.back()->make_layers(4);
       }
+      made += n;
     }
-    line->make_layers(std::max<std::size_t>(4, count - trailing));
-    lines.push_back(std::move(line));
-  }
-  std::size_t i = 0;
-  for (element rec : lines_el) {
-    auto& line = lines[i];
-    auto err = read_line(rec, *line, line->notes);
+    lines.push_back(std::move(batch[i - batch_start]));
+    value rec;
+    std::string err;
+    if (auto e = item.get(rec))
+      err = ": " + broken(e);
+    else
+      err = read_line(rec, *lines.back(), lines.back()->notes);
     if (!err.empty()) {
-      Game.bpm_list = std::move(old_list);
-      Game.bpm = old_bpm;
-      Game.PS = old_ps;
-      return LoadResult::fail(file + ": " + join("lines_list[" + std::to_string(i) + "]", err));
+      restore();
+      return LoadResult::fail(file + ": " + join(where, err));
     }
-    ++i;
   }
-  Game.PS = &scene;
+  batch.clear();
   for (auto& line : lines)
     all_notes.insert(all_notes.end(), line->notes.begin(), line->notes.end());
   for (auto& line : lines) order_like_insertion(line->notes);

@@ -127,18 +127,25 @@ void EventLayer::split_speed(Event& event) {
   double s = Tools::array_beat_to_second(event.start_time);
   double e = Tools::array_beat_to_second(event.end_time);
   double a = event.start_value, b = event.end_value;
+  double step = speed_step;
+  if (e > s && (e - s) / step > static_cast<double>(max_speed_points))
+    step = (e - s) / static_cast<double>(max_speed_points);
+  // Count first (the same repeated additions), then make all points in one block: a chart
+  // holds hundreds of thousands of them.
+  std::size_t n = 1;
+  if (a != b)
+    for (double t = s; t <= e; t += step) ++n;
+  std::shared_ptr<Event[]> block(new Event[n]);
+  event.child.reserve(n);
+  std::size_t i = 0;
   auto point = [&](double value, const BeatTime& time) {
-    auto p = std::make_shared<Event>();
+    EventPtr p(block, &block[i++]);
     p->type = Channel::speed;
     p->start_value = p->end_value = value;
     p->start_time = p->end_time = time;
     return p;
   };
   if (a != b) {
-    double step = speed_step;
-    if (e > s && (e - s) / step > static_cast<double>(max_speed_points))
-      step = (e - s) / static_cast<double>(max_speed_points);
-    event.child.reserve(e > s ? static_cast<std::size_t>((e - s) / step) + 2 : 1);
     for (double t = s; t <= e; t += step) {
       auto p = point(a + ((t - s) / (e - s)) * (b - a), event.start_time);
       p->start_time_second = p->end_time_second = t;

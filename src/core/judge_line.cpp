@@ -22,6 +22,17 @@ void JudgeLine::make_layers(std::size_t count) {
   extended->line = this;
 }
 
+void JudgeLine::ensure_layers(std::size_t count) {
+  while (event_layers.size() < count) {
+    event_layers.push_back(std::make_unique<EventLayer>(static_cast<int>(event_layers.size()), id));
+    event_layers.back()->line = this;
+  }
+  if (!extended) {
+    extended = std::make_unique<ExtendedEventLayer>(id);
+    extended->line = this;
+  }
+}
+
 LoadResult JudgeLine::load_data(const nlohmann::json& record) {
   std::vector<NotePtr> fresh;
   LoadResult r = load_line_json(record, *this, fresh);

@@ -94,6 +94,8 @@ class JudgeLine {
   nlohmann::json to_record() const;
   // Sets up the layers the way load_data does before events arrive.
   void make_layers(std::size_t count);
+  // Adds empty layers (and the extended one) up to count, keeping those there.
+  void ensure_layers(std::size_t count);
   void reload_speed();
 };
 

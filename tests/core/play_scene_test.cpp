@@ -164,7 +164,7 @@ TEST_F(Folder, BadFilesFailNamingFileAndKeyAndChangeNothing) {
     PlayScene other;
     auto r = other.open();
     EXPECT_FALSE(r) << c.file << " " << c.says;
-    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error << " / " << c.says;
     EXPECT_NE(r.error.find(c.file), std::string::npos) << r.error;
     EXPECT_EQ(before_files(), files);  // nothing on disk changed
     EXPECT_EQ(Game.bpm_list, before);
