@@ -57,9 +57,13 @@ bool is(value& v, json_type want) {
 }
 
 std::string read_number(value& v, double& out) {
-  if (!is(v, json_type::number)) return "expected a number, found " + type_name(v);
   double d = 0;
-  if (v.get_double().get(d) || !std::isfinite(d)) return "not a finite number";
+  if (auto e = v.get_double().get(d)) {
+    if (e == simdjson::INCORRECT_TYPE && !is(v, json_type::number))
+      return "expected a number, found " + type_name(v);
+    return "not a finite number";
+  }
+  if (!std::isfinite(d)) return "not a finite number";
   out = d;
   return {};
 }
@@ -108,8 +112,11 @@ std::string read_text(value& v, std::string& out) {
 template <typename Each>
 std::string read_fixed_list(value& v, std::size_t n, const char* what, Each each) {
   array a;
-  if (!is(v, json_type::array) || v.get_array().get(a))
-    return std::string("expected ") + what + ", found " + type_name(v);
+  if (auto e = v.get_array().get(a)) {
+    if (e == simdjson::INCORRECT_TYPE)
+      return std::string("expected ") + what + ", found " + type_name(v);
+    return broken(e);
+  }
   std::size_t i = 0;
   for (auto item : a) {
     value x;
