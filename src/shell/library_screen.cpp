@@ -74,6 +74,7 @@ void LibraryScreen::build() {
     bars_->push_back(ChartBar{std::move(e), {}, 0});
   }
   pages = PageStrip(kPageCount);
+  skins.unload();
   form = NewChartForm{};
   song_button.text.clear();
   picture_button.text.clear();

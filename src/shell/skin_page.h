@@ -63,6 +63,8 @@ class SkinPage {
   // The cards of every skin folder, built-in ones first, each place in name order.
   void load_cards();
   bool loaded() const { return loaded_; }
+  // The next draw lists the folders again (the library was rebuilt).
+  void unload() { loaded_ = false; }
   const std::vector<SkinCard>& cards() const { return cards_; }
   // Fills a card from the skin folder at path, reporting what it cannot show.
   SkinCard load_texture(const std::string& path) const;

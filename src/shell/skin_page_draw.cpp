@@ -129,7 +129,13 @@ void draw_card(SkinPage& page, std::size_t i, float height, std::size_t* use) {
   ImGui::BeginGroup();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + left_w);
   ImGui::SetWindowFontScale(1.25f);
-  ImGui::TextUnformatted(card.has_data ? card.name.c_str() : "");
+  if (card.has_data) {
+    ImGui::TextUnformatted(card.name.c_str());
+  } else {
+    // Nothing to name it by but its folder.
+    std::string folder = card.folder.substr(0, card.folder.size() - 1);
+    ImGui::TextDisabled("%s", folder.substr(folder.rfind('/') + 1).c_str());
+  }
   ImGui::SetWindowFontScale(1.f);
   if (card.has_data) ImGui::TextDisabled("作者: %s", card.author.c_str());
   ImGui::TextDisabled("%s", card.builtin ? "内置" : "已导入");
