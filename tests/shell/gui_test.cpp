@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/messages.h"
 #include "core/paths.h"
@@ -193,6 +195,13 @@ TEST(ShellGui, PagesIgnorePressesWhileSlidingAndSettingsSaveOnLeave) {
   ASSERT_TRUE(g.tap("谱面库"));
   EXPECT_TRUE(fs::exists(Path.options_file()));
   EXPECT_NE(slurp(Path.options_file()).find("auto_save"), std::string::npos);
+  // Leaving any other page writes nothing.
+  fs::remove(Path.options_file());
+  g.drive.advance(0.4);
+  ASSERT_TRUE(g.tap("新建谱面"));
+  g.drive.advance(0.4);
+  ASSERT_TRUE(g.tap("谱面库"));
+  EXPECT_FALSE(fs::exists(Path.options_file()));
 }
 
 TEST(ShellGui, TutorialsAndCreditsOpenAsSubScreens) {
@@ -270,4 +279,30 @@ TEST(ShellGui, PlayOpensThePlayScreenAndItsExitComesBack) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->shell().screen(), shell::ShellApp::Screen::Library);
   EXPECT_FALSE(back->shell().library().bars().empty());
+}
+
+TEST(ShellGui, IllustrationsArriveFromTheWorkerAndBrokenOnesStayEmpty) {
+  Gui g(true);
+  g.dir.write("data/charts/broken/data.json", R"({"name": "0 broken", "illustration": "x.png"})");
+  g.dir.write("data/charts/broken/x.png", "not a picture");
+  g.dir.write("data/charts/none/data.json", R"({"name": "1 none"})");
+  g.shell().library().build();
+  // Decoding runs on its own clock: give it wall time, frame by frame.
+  for (int i = 0; i < 1000 && !g.shell().library().worker_done(); ++i) {
+    g.drive.frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  g.drive.frames(2);
+  ASSERT_TRUE(g.shell().library().worker_done());
+  const auto& bars = g.shell().library().bars();
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_FALSE(bars[0].picture);  // undecodable
+  EXPECT_FALSE(bars[1].picture);  // no illustration at all
+  EXPECT_TRUE(bars[2].picture);   // the demo chart's
+  EXPECT_GT(bars[2].fade, 0);
+  // Rebuilding while pictures load joins the worker first; nothing lands on the old list.
+  g.shell().library().build();
+  g.shell().library().build();
+  g.drive.frames(3);
+  EXPECT_EQ(g.shell().library().bars().size(), 3u);
 }
