@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "chart_gen.h"
 #include "core/beat_time.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -155,6 +156,29 @@ void BM_FrameHugeChart(benchmark::State& state) {
   run_frames(state, b);
 }
 
+// The shared synthetic chart (bench/chart_gen.h): 1,000 lines with parents, every channel in
+// four layers, speed ramps, extended events, 100,000 notes, four tempos.
+void BM_FrameGeneratedChart(benchmark::State& state) {
+  static Bench* b = [] {
+    setup_globals();
+    auto* x = new Bench;
+    x->dir = fs::temp_directory_path() / "orvalith_bench_gen";
+    fs::remove_all(x->dir);
+    bench::ChartGen gen{bench::GenOptions{}};
+    gen.write_folder(x->dir);
+    play::PlayAudio a;
+    a.clock = x->clock;
+    x->screen = std::make_unique<play::PlayScreen>(x->dir.string(), a);
+    if (!x->screen->open())
+      std::fprintf(stderr, "generated chart: %s\n", x->screen->load_error().c_str());
+    x->length = 0;
+    for (const auto& n : x->screen->scene().notes_list)
+      x->length = std::max(x->length, n->end_time_second);
+    return x;
+  }();
+  run_frames(state, *b);
+}
+
 // The same frame split: the model alone, then the draw list alone.
 void BM_HugeModelOnly(benchmark::State& state) {
   Bench& b = bench_for("huge", {1000, 100, 1.0, 6, 50, true});
@@ -201,8 +225,8 @@ void BM_HitSoundTiming(benchmark::State& state) {
     }
     play::PlayAudio a;
     a.clock = std::make_shared<play::MixerClock>(mixer);
-    a.play_sound = [&](const play::SoundClip& c, double v, double delay) {
-      play::play_clip(mixer, c, v, delay);
+    a.play_sound = [&](const play::SoundClip& c, double v, double at) {
+      play::play_clip_at(mixer, c, v, at);
     };
     play::PlayScreen screen(demo, a);
     if (!screen.open()) {
@@ -253,6 +277,7 @@ void BM_HitSoundTiming(benchmark::State& state) {
 
 BENCHMARK(BM_FrameOnScreen5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameHugeChart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameGeneratedChart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HugeModelOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HugeDrawListOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitSoundTiming)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 #pragma once
 // Hit sounds scheduled slightly ahead of the clock, so each starts at its note's time in the
 // output rather than at the first frame that notices the hit (a frame is 800 samples at 60 fps;
-// the mixer's delayed start puts the sound on the exact sample).
+// the mixer starts it on the song's exact sample).
 #include <cstddef>
 #include <functional>
 #include <vector>

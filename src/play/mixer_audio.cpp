@@ -48,10 +48,11 @@ SkinMedia platform_media() {
   return m;
 }
 
-void play_clip(platform::Mixer& mixer, const SoundClip& clip, double volume, double delay) {
+void play_clip_at(platform::Mixer& mixer, const SoundClip& clip, double volume,
+                  double song_seconds) {
   if (!clip.data) return;
-  mixer.play_sound(std::static_pointer_cast<const platform::SoundData>(clip.data),
-                   static_cast<float>(volume), delay);
+  mixer.play_sound_at(std::static_pointer_cast<const platform::SoundData>(clip.data),
+                      static_cast<float>(volume), song_seconds);
 }
 
 }  // namespace play

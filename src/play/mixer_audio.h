@@ -42,7 +42,8 @@ SoundRef sound_from_file(const std::string& path);
 // Pictures and sounds through the platform decoders, for Skins.reload_skins.
 SkinMedia platform_media();
 
-// A one-shot of a skin sound on the mixer.
-void play_clip(platform::Mixer& mixer, const SoundClip& clip, double volume, double delay = 0);
+// A one-shot of a skin sound on the mixer, starting where the song reaches song_seconds.
+void play_clip_at(platform::Mixer& mixer, const SoundClip& clip, double volume,
+                  double song_seconds);
 
 }  // namespace play

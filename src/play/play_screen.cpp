@@ -180,9 +180,10 @@ void PlayScreen::start_hits() {
       core::Note::sound_volume <= 0)
     return;
   const double pitch = audio_.clock->pitch() > 0 ? audio_.clock->pitch() : 1.0;
-  sounds_.update(scene_->notes_list, Game.current_time, [&](const core::Note& n, double delay) {
+  sounds_.update(scene_->notes_list, Game.current_time, [&](const core::Note& n, double) {
     if (const SoundRef& s = Skins.sounds[n.kind()])
-      audio_.play_sound(*s, core::Note::sound_volume, delay / pitch);
+      audio_.play_sound(*s, core::Note::sound_volume,
+                        n.start_time_second + scene_->offset / 1000.0 * pitch);
   });
 }
 

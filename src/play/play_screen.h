@@ -23,9 +23,9 @@ namespace play {
 // hand a scripted clock and no sounds.
 struct PlayAudio {
   std::shared_ptr<core::SongClock> clock;
-  // Starts a one-shot hit sound at a linear volume, `delay` wall seconds into the coming output.
-  // With one, sounds are scheduled ahead onto their notes' exact times.
-  std::function<void(const SoundClip& sound, double volume, double delay)> play_sound;
+  // Starts a one-shot hit sound at a linear volume where the song reaches `song_seconds`.
+  // With one, sounds are scheduled ahead onto their notes' exact samples.
+  std::function<void(const SoundClip& sound, double volume, double song_seconds)> play_sound;
   // True once after the song reached its end.
   std::function<bool()> take_song_end;
 };

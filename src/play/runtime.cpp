@@ -55,8 +55,8 @@ void use_device_audio() {
     PlayAudio a;
     platform::Mixer& mixer = platform::audio().mixer();
     a.clock = std::make_shared<MixerClock>(mixer);
-    a.play_sound = [&mixer](const SoundClip& clip, double volume, double delay) {
-      play_clip(mixer, clip, volume, delay);
+    a.play_sound = [&mixer](const SoundClip& clip, double volume, double song_seconds) {
+      play_clip_at(mixer, clip, volume, song_seconds);
     };
     return a;
   });

@@ -22,13 +22,13 @@ inline std::string beat_time(double quarters) {
 
 // bpm 120: one quarter of a beat is 0.125 s.
 inline void write_chart(const std::filesystem::path& dir, const std::vector<NoteSpec>& notes,
-                        const std::string& song = "song.wav") {
+                        const std::string& song = "song.wav", double offset_ms = 0) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "data.json")
       << "{\"artist\":\"t\",\"chart\":\"chart.json\",\"charter\":\"t\",\"id\":\"t\","
          "\"illustration\":\"bg.png\",\"illustrator\":\"t\",\"level\":\"1\",\"name\":\"t\","
-         "\"offset\":0,\"song\":\"" +
-             song + "\"}";
+         "\"offset\":" +
+             std::to_string(offset_ms) + ",\"song\":\"" + song + "\"}";
   std::ofstream(dir / ".editor") << "{\"editing\":0.0,\"group\":\"Default\",\"last_edit\":\"x\"}";
   std::string s = "{\"version\":\"0.9\",\"bpm_list\":[[[0,0,1],120.0]],\"lines_list\":[{";
   s += "\"group\":\"Default\",\"name\":\"l\",\"order\":0,\"parent\":-1,\"texture\":\"line.png\",";

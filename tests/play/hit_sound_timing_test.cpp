@@ -44,47 +44,56 @@ TEST(HitSoundTiming, OnsetsLandOnNoteTimes) {
   // Notes at irregular quarter beats, a pair at the same time, a hold (sounds at its start).
   std::vector<playtest::NoteSpec> notes = {{3},  {5, 3},  {8, 4}, {8, 1, -1, 300}, {13, 2, 17},
                                            {19}, {22, 3}, {23},   {29, 4}};
-  playtest::write_chart(dir, notes);
-  {
-    // A silent song, written by the mixer itself.
-    platform::Mixer m(48000);
-    platform::WavRenderer w(m, 48000);
-    ASSERT_TRUE(w.open((dir / "song.wav").string()));
-    for (int i = 0; i < 6; ++i) w.step();
-    ASSERT_TRUE(w.close());
-  }
-  // Every kind sounds like a 2 ms click, so onsets are exact.
-  auto click = std::make_shared<play::SoundClip>();
-  click->data = platform::make_tone(3000, 0.002, 48000, 0.8, 0.0);
-  for (int k = 1; k <= 4; ++k) Skins.sounds[k] = click;
-
-  platform::Mixer mixer(48000);
-  platform::WavRenderer wav(mixer, 800);  // one 60 fps frame per step
-  const std::string out = (dir / "out.wav").string();
-  ASSERT_TRUE(wav.open(out));
-  play::PlayAudio audio;
-  audio.clock = std::make_shared<play::MixerClock>(mixer);
-  audio.play_sound = [&](const play::SoundClip& c, double v, double delay) {
-    play::play_clip(mixer, c, v, delay);
+  struct Case {
+    double pitch, offset_ms;
   };
-  play::PlayScreen screen(dir.string(), audio);
-  ASSERT_TRUE(screen.open()) << screen.load_error();
-  for (int f = 0; f < 60 * 5; ++f) {
-    wav.step();
-    screen.process(1.0 / 60);
+  for (const Case& c : {Case{1.0, 0}, Case{1.25, 100}, Case{0.8, -60}}) {
+    playtest::write_chart(dir, notes, "song.wav", c.offset_ms);
+    {
+      // A silent song, written by the mixer itself.
+      platform::Mixer m(48000);
+      platform::WavRenderer w(m, 48000);
+      ASSERT_TRUE(w.open((dir / "song.wav").string()));
+      for (int i = 0; i < 6; ++i) w.step();
+      ASSERT_TRUE(w.close());
+    }
+    // Every kind sounds like a 2 ms click, so onsets are exact.
+    auto click = std::make_shared<play::SoundClip>();
+    click->data = platform::make_tone(3000, 0.002, 48000, 0.8, 0.0);
+    for (int k = 1; k <= 4; ++k) Skins.sounds[k] = click;
+
+    platform::Mixer mixer(48000);
+    mixer.set_pitch(c.pitch);
+    platform::WavRenderer wav(mixer, 800);  // one 60 fps frame per step
+    const std::string out = (dir / "out.wav").string();
+    ASSERT_TRUE(wav.open(out));
+    play::PlayAudio audio;
+    audio.clock = std::make_shared<play::MixerClock>(mixer);
+    audio.play_sound = [&](const play::SoundClip& c, double v, double at) {
+      play::play_clip_at(mixer, c, v, at);
+    };
+    play::PlayScreen screen(dir.string(), audio);
+    ASSERT_TRUE(screen.open()) << screen.load_error();
+    for (int f = 0; f < 60 * 5; ++f) {
+      wav.step();
+      screen.process(1.0 / 60);
+    }
+    ASSERT_TRUE(wav.close());
+    auto rendered = platform::load_sound(out);
+    ASSERT_TRUE(rendered);
+    std::vector<long> got = onsets(*rendered);
+    // Distinct note times, in output samples: the song runs `pitch` times as fast, and the
+    // chart stands offset x pitch behind it.
+    std::vector<long> want;
+    for (const auto& n : notes) {
+      const double song = n.beat * 0.125 + c.offset_ms / 1000 * c.pitch;
+      long s = std::lround(song / c.pitch * 48000);
+      if (want.empty() || want.back() != s) want.push_back(s);
+    }
+    ASSERT_EQ(got.size(), want.size()) << "pitch " << c.pitch;
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_LE(std::abs(got[i] - want[i]), 4) << "pitch " << c.pitch << " note " << i;
   }
-  ASSERT_TRUE(wav.close());
-  auto rendered = platform::load_sound(out);
-  ASSERT_TRUE(rendered);
-  std::vector<long> got = onsets(*rendered);
-  // Distinct note times, in samples.
-  std::vector<long> want;
-  for (const auto& n : notes) {
-    long s = std::lround(n.beat * 0.125 * 48000);
-    if (want.empty() || want.back() != s) want.push_back(s);
-  }
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_LE(std::abs(got[i] - want[i]), 2) << i;
   fs::remove_all(dir);
 }
 
