@@ -114,4 +114,34 @@ TEST(ChartDraw, HoldPiecesAndSides) {
   }
 }
 
+TEST(ChartDraw, LineImageColourAndHiding) {
+  Fixture f(std::vector<playtest::NoteSpec>{{10}});
+  ASSERT_TRUE(f.ok);
+  play::LinePictures pics;
+  auto img = std::make_shared<play::Picture>();
+  img->width = 4000;
+  img->height = 10;
+  pics.builtin = img;
+  play::ChartDrawer d;
+  // From beat 1 the template layer's opacity is 1: the built-in image in the gold colour.
+  f.at(1.0);
+  play::DrawList l;
+  d.draw(l, f.tf, f.ps, Skins, pics, Game.current_time);
+  ASSERT_FALSE(l.sprites.empty());
+  const play::SpriteCmd& line = l.sprites[0];
+  EXPECT_EQ(line.picture, img.get());
+  EXPECT_NEAR(line.color.r, 0xfa / 255.0, 1e-6);
+  EXPECT_NEAR(line.color.g, 0xea / 255.0, 1e-6);
+  EXPECT_NEAR(line.color.b, 0xb6 / 255.0, 1e-6);
+  EXPECT_NEAR(line.color.a, 1.0, 1e-6);
+  EXPECT_DOUBLE_EQ(line.cx, f.tf.world_x(0));
+  // Carrying an element or showing text hides the line's own image, not its notes.
+  f.ps.lines_list[0]->hit_line = true;
+  f.at(1.0 + 1.0 / 60);
+  play::DrawList hidden;
+  d.draw(hidden, f.tf, f.ps, Skins, pics, Game.current_time);
+  for (const auto& s : hidden.sprites) EXPECT_NE(s.picture, img.get());
+  EXPECT_FALSE(hidden.sprites.empty()) << "its note is still drawn";
+}
+
 }  // namespace

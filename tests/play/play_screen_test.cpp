@@ -165,4 +165,15 @@ TEST_F(PlayScreenTest, AnotherSkinResizesLiveNotes) {
     EXPECT_DOUBLE_EQ(n->this_scale, n->is_hold() ? 3.0 : 2.0);
 }
 
+TEST_F(PlayScreenTest, SkipButtonSeeksFiveSecondsOn) {
+  play::PlayScreen* s = start(demo);
+  clock->pos = 30 + s->scene().offset / 1000;
+  driver.frames(3);
+  const play::Rect& b = s->hud().skip_button;
+  auto [x, y] = area_px(s, b.cx(), b.cy());
+  driver.tap(x, y);
+  EXPECT_NEAR(clock->pos, 35 + s->scene().offset / 1000, 1e-9);
+  EXPECT_FALSE(s->pause_menu().open);
+}
+
 }  // namespace
