@@ -87,6 +87,9 @@ bool App::open(const AppConfig& config, std::string* error) {
     // Touch arrives as mouse events too, so the widgets and the screens see one pointer.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // Notes and pictures are drawn scaled; nearest-pixel sampling would make them jagged on a
+    // GPU. (Headless keeps SDL's default so its pictures stay as they were.)
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       return fail(std::string("cannot start video: ") + SDL_GetError());
     sdl_video_ = true;
