@@ -248,6 +248,9 @@ void EventManager::update(double now) {
     return;
   }
   if (current_idx >= n) current_idx = n - 1;
+  // Something changed since the last look (a tempo change recomputes every event's seconds in
+  // place): read the start times again.
+  if (rev_ != model_revision) starts_.clear();
   sync_starts();
   const double* st = starts_.data();
   // Resume from last frame; a long jump (a seek) switches to a binary search.

@@ -196,3 +196,21 @@ TEST_F(ModelTest, FloorDistanceFollowsRecomputedPoints) {
   EXPECT_DOUBLE_EQ(sp.point_floor() + sp.point_value() * (3 - sp.point_start()) * 145,
                    5 * 2 * 145 + 20 * 145);
 }
+
+TEST_F(ModelTest, TempoChangeRecomputesSecondsAndTheSearchFollows) {
+  EventManager c(Channel::x);
+  std::vector<EventPtr> evs;
+  for (int i = 0; i < 4; ++i) {
+    auto e = std::make_shared<Event>();
+    e->set_start_time({i * 2, 0, 1});
+    e->set_end_time({i * 2 + 1, 0, 1});
+    e->start_value = e->end_value = i;
+    c.add(e);
+    evs.push_back(e);
+  }
+  EXPECT_EQ(value_at(c, 4.5), 2.0);  // 60 bpm: event 2 starts at 4 s
+  Game.bpm_list = {{{0, 0, 1}, 120.0}};
+  for (auto& e : evs) e->reload_seconds();  // what the editor does after a tempo change
+  EXPECT_EQ(value_at(c, 2.5), 2.0);         // now at 2 s
+  EXPECT_EQ(value_at(c, 3.2), 3.0);
+}
