@@ -113,19 +113,26 @@ SkinCard SkinPage::load_texture(const std::string& path) const {
     k.scale = k.normal && k.normal->width > 0 ? 200.0 / k.normal->width : 1.0;
   }
 
-  // The hold cuts as the loader takes them, so the preview shows what notes will look like.
+  // A hold image taken from the default pack is cut as the default pack says: the fixed
+  // [130, 130] / [130, 150] do not fit our default images (128 and 170 px tall).
+  nlohmann::json fallback_data;
+  if (card.kinds[2].normal_fallback || card.kinds[2].multiple_fallback) {
+    auto t = core::read_file(fallback + "data.json");
+    if (t) fallback_data = nlohmann::json::parse(*t, nullptr, false);
+    if (!fallback_data.is_object()) fallback_data = nlohmann::json::object();
+  }
   const SkinKindPreview& hold = card.kinds[2];
   const double h = hold.normal ? hold.normal->height : 0;
   const double hm = hold.multiple ? hold.multiple->height : 0;
-  if (hold.normal_fallback)
-    card.hold_cuts = {130, 130};
-  else if (!play::read_int_pair(data, "hold_atlas", &card.hold_cuts.tail, &card.hold_cuts.head))
-    card.hold_cuts = {0, static_cast<int>(h)};
-  if (hold.multiple_fallback)
-    card.hold_cuts_mh = {130, 150};
-  else if (!play::read_int_pair(data, "hold_atlas_mh", &card.hold_cuts_mh.tail,
-                                &card.hold_cuts_mh.head))
-    card.hold_cuts_mh = {0, static_cast<int>(hm)};
+  auto cuts = [](const nlohmann::json& d, const char* key, play::HoldCuts whole) {
+    play::HoldCuts c;
+    return play::read_int_pair(d, key, &c.tail, &c.head) ? c : whole;
+  };
+  card.hold_cuts = hold.normal_fallback ? cuts(fallback_data, "hold_atlas", {130, 130})
+                                        : cuts(data, "hold_atlas", {0, static_cast<int>(h)});
+  card.hold_cuts_mh = hold.multiple_fallback
+                          ? cuts(fallback_data, "hold_atlas_mh", {130, 150})
+                          : cuts(data, "hold_atlas_mh", {0, static_cast<int>(hm)});
   card.holds = assemble_holds(h, card.hold_cuts, hm, card.hold_cuts_mh, hold.scale);
   return card;
 }

@@ -213,11 +213,12 @@ TEST_F(SkinPageTest, HoldCutsAsTheLoaderTakesThem) {
   EXPECT_EQ(card.hold_cuts, (play::HoldCuts{0, 300}));  // absent: the whole image is the head
   EXPECT_EQ(card.hold_cuts_mh, (play::HoldCuts{3, 4}));
   EXPECT_DOUBLE_EQ(card.holds.normal.body.scale_y, 0);
-  // A failed multi-hit hold takes the default image with the loader's fixed cuts.
+  // A failed multi-hit hold shows the default image cut as the default pack cuts it.
   fs::remove(folder + "holdm.png");
   card = page.load_texture(folder);
-  EXPECT_EQ(card.hold_cuts_mh, (play::HoldCuts{130, 150}));
+  EXPECT_EQ(card.hold_cuts_mh, (play::HoldCuts{54, 76}));
   EXPECT_DOUBLE_EQ(card.holds.multiple.head.row1, 240);
+  EXPECT_EQ(card.hold_cuts, (play::HoldCuts{0, 300}));
 }
 
 TEST_F(SkinPageTest, UseLoadsTheSkinSavesItAndMarksTheCard) {
