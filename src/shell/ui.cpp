@@ -10,7 +10,8 @@ namespace shell::ui {
 
 namespace {
 float g_scale = 1.f;
-std::map<std::string, std::vector<Rect>> g_rects_now, g_rects_last;
+// Filled while a frame draws; read between frames, it holds the frame just finished.
+std::map<std::string, std::vector<Rect>> g_rects;
 
 int resize_callback(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
@@ -108,19 +109,16 @@ void touch_scroll() {
 
 void record(const char* label) {
   ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  g_rects_now[label].push_back(Rect{a.x, a.y, b.x, b.y});
+  g_rects[label].push_back(Rect{a.x, a.y, b.x, b.y});
 }
 
 const std::vector<Rect>& rects(const std::string& label) {
   static const std::vector<Rect> none;
-  auto it = g_rects_last.find(label);
-  return it == g_rects_last.end() ? none : it->second;
+  auto it = g_rects.find(label);
+  return it == g_rects.end() ? none : it->second;
 }
 
-void new_frame_rects() {
-  g_rects_last.swap(g_rects_now);
-  g_rects_now.clear();
-}
+void new_frame_rects() { g_rects.clear(); }
 
 void text_colored(std::uint32_t c, const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, rgb(c));

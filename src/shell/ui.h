@@ -78,8 +78,8 @@ void touch_scroll();
 // A selectable row of touch height; recorded like buttons.
 bool selectable(const char* label, bool selected = false, float width = 0);
 
-// Where the labelled controls stood in the last frame, in drawing order (for scripted tests and
-// the headless driver: tap a control by its caption).
+// Where the labelled controls stood in the frame last drawn, in drawing order (for scripted tests
+// and the headless driver: tap a control by its caption).
 struct Rect {
   float x0, y0, x1, y1;
   float cx() const { return (x0 + x1) / 2; }

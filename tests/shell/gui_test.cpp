@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "platform/audio.h"
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "play/play_screen.h"
@@ -305,4 +306,52 @@ TEST(ShellGui, IllustrationsArriveFromTheWorkerAndBrokenOnesStayEmpty) {
   g.shell().library().build();
   g.drive.frames(3);
   EXPECT_EQ(g.shell().library().bars().size(), 3u);
+}
+
+namespace {
+
+// A short 16-bit mono PCM WAV, enough for the mixer to play.
+std::string wav_bytes(int frames) {
+  auto u32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255),
+                       static_cast<char>((v >> 16) & 255), static_cast<char>(v >> 24)};
+  };
+  auto u16 = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v & 255), static_cast<char>(v >> 8)};
+  };
+  std::string data(static_cast<std::size_t>(frames) * 2, '\0');
+  for (int i = 0; i < frames; ++i)
+    data[static_cast<std::size_t>(i) * 2 + 1] = (i / 20) % 2 ? 20 : -20;
+  return "RIFF" + u32(36 + static_cast<std::uint32_t>(data.size())) + "WAVEfmt " + u32(16) +
+         u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16) + "data" +
+         u32(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+}  // namespace
+
+TEST(ShellGui, SongPreviewTakesOnlyWhatThePlayerTakes) {
+  Gui g(true);
+  std::string wav = g.dir.write("root/a.wav", wav_bytes(16000));
+  std::string upper = g.dir.write("root/b.WAV", wav_bytes(16000));
+  std::string flac = g.dir.write("root/c.flac", "fLaC....");
+  auto& lib = g.shell().library();
+  lib.song_changed(wav);
+  EXPECT_TRUE(lib.song_loaded());
+  EXPECT_NEAR(shell::services().song.length(), 2.0, 0.01);
+  lib.song_changed(upper);  // extensions compare exactly
+  EXPECT_FALSE(lib.song_loaded());
+  lib.song_changed(flac);
+  EXPECT_FALSE(lib.song_loaded());
+  lib.song_changed(g.dir.str() + "root/missing.wav");
+  EXPECT_FALSE(lib.song_loaded());
+  lib.song_changed(wav);
+  g.quiet();
+  ASSERT_TRUE(g.tap("新建谱面"));
+  g.drive.advance(0.4);
+  ASSERT_TRUE(g.tap("暂停"));
+  EXPECT_TRUE(platform::audio().mixer().paused());
+  ASSERT_TRUE(g.tap("继续"));
+  EXPECT_FALSE(platform::audio().mixer().paused());
+  lib.leave();  // leaving stops the preview
+  EXPECT_FALSE(lib.song_loaded());
 }
