@@ -8,6 +8,7 @@
 
 #include "app/command.h"
 #include "core/beat_time.h"
+#include "core/settings.h"
 #include "platform/app_loop.h"
 #include "platform/run_app.h"
 #include "play/play_screen.h"
@@ -58,7 +59,10 @@ int run(const std::vector<std::string>& args) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return fail("not a chart folder: " + dir);
 
-  play::prepare_play_runtime();
+  // Reads the settings and the saved skin but writes nothing: no data folder, no demo chart copy,
+  // no settings save.
+  Option.load_file();
+  play::load_saved_skin(false);
   play::register_chart_texts(dir);
   platform::AppConfig config;
   config.headless = true;

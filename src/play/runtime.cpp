@@ -13,15 +13,15 @@
 
 namespace play {
 
-bool load_saved_skin() {
+bool load_saved_skin(bool remember) {
   const std::string saved = Option.get_text("extra", "current_skin", Skins.default_pack());
   Skins.current_res_pack = saved.empty() ? Skins.default_pack() : saved;
-  SkinResult r = Skins.reload_skins(platform_media());
+  SkinResult r = Skins.reload_skins(platform_media(), remember);
   if (r.ok) return true;
   if (Skins.current_res_pack != Skins.default_pack()) {
     DebugLayer.add_text("皮肤无法使用, 已换回默认皮肤: " + r.error, "warn");
     Skins.current_res_pack = Skins.default_pack();
-    r = Skins.reload_skins(platform_media());
+    r = Skins.reload_skins(platform_media(), remember);
   }
   if (!r.ok) DebugLayer.add_text("默认皮肤读取失败: " + r.error, "error");
   return r.ok;

@@ -7,7 +7,8 @@ namespace play {
 
 // Loads the pack named by "current_skin"; when it cannot be used, the default pack, with a
 // warning. False only when even the default pack fails.
-bool load_saved_skin();
+// remember false stores nothing (the settings file is left alone).
+bool load_saved_skin(bool remember = true);
 
 // Settings, data directory, demo chart and skin. Messages go to DebugLayer.
 void prepare_play_runtime();

@@ -98,7 +98,7 @@ double SkinService::effect_scale() const {
   return 1.0;
 }
 
-SkinResult SkinService::reload_skins(const SkinMedia& media) {
+SkinResult SkinService::reload_skins(const SkinMedia& media, bool remember) {
   std::string pack = current_res_pack;
   if (!pack.empty() && pack.back() != '/') pack += '/';
   const std::string fallback = default_pack();
@@ -165,10 +165,11 @@ SkinResult SkinService::reload_skins(const SkinMedia& media) {
   if (!particle_hit_texture) particle_hit_texture = load_picture(media, fallback + "particle.png");
 
   current_res_pack = pack;
+  ++generation;
+  if (!remember) return {};
   Option.set_value("extra", "current_skin", pack);
   if (!Option.file_path().empty() && !Option.save_file())
     DebugLayer.add_text("设置文件保存失败: " + Option.file_path(), "error");
-  ++generation;
   return {};
 }
 

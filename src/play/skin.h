@@ -58,7 +58,8 @@ class SkinService {
   // Loads the pack at current_res_pack into the tables, stores it as "current_skin" and saves the
   // settings. A pack whose data.json is missing, not JSON or lacks a usable "effect_grid" is not
   // loaded: the tables and the saved skin stay as they were.
-  SkinResult reload_skins(const SkinMedia& media);
+  // remember false: load without storing the choice (headless renders write nothing).
+  SkinResult reload_skins(const SkinMedia& media, bool remember = true);
 
   std::string default_pack() const;  // assets/images/skins/nvo/
   bool is_builtin(const std::string& pack) const;

@@ -192,4 +192,13 @@ TEST_F(SkinTest, DefaultPackCountsAsBuiltIn) {
   EXPECT_DOUBLE_EQ(Skins.effect_scale(), 1.0);
 }
 
+TEST_F(SkinTest, LoadingWithoutRememberingWritesNothing) {
+  fs::path p = make_pack("quiet", R"({"effect_grid":[2,2]})");
+  Skins.current_res_pack = p.string() + "/";
+  ASSERT_TRUE(Skins.reload_skins(fake_media(), false).ok);
+  EXPECT_EQ(Skins.textures[1][0]->path, (p / "tap.png").string());
+  EXPECT_FALSE(fs::exists(root / "options.cfg"));
+  EXPECT_EQ(Option.get_text("extra", "current_skin"), "");
+}
+
 }  // namespace
