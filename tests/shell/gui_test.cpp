@@ -16,6 +16,7 @@
 #include "play/play_screen.h"
 #include "shell/shell_screen.h"
 #include "shell/ui.h"
+#include "shell/widgets_draw.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -354,4 +355,45 @@ TEST(ShellGui, SongPreviewTakesOnlyWhatThePlayerTakes) {
   EXPECT_FALSE(platform::audio().mixer().paused());
   lib.leave();  // leaving stops the preview
   EXPECT_FALSE(lib.song_loaded());
+}
+
+TEST(ShellGui, DrawnNumberBoxAndSelectButtonFollowTheirRules) {
+  Gui g(true);
+  shell::NumberBox box;  // 0..5, step 1: wraps
+  box.set_value(5);
+  shell::SelectButton sel;
+  sel.selections = {"是", "否"};
+  sel.set_current_select(1);
+  ImGuiIO& io = ImGui::GetIO();
+  // One hand-driven ImGui frame with the widgets in a window, the pointer at (x, y).
+  auto frame = [&](float x, float y, bool down) {
+    io.MousePos = ImVec2(x, y);
+    io.MouseDown[0] = down;
+    io.DeltaTime = 1.f / 60;
+    ImGui::NewFrame();
+    shell::ui::new_frame_rects();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(600, 400));
+    ImGui::Begin("widgets", nullptr, ImGuiWindowFlags_NoDecoration);
+    shell::ui::number_box("box", box, 400);
+    shell::ui::select_button("sel", sel, 200);
+    ImGui::End();
+    ImGui::EndFrame();
+  };
+  auto click = [&](const std::string& label) {
+    frame(-1, -1, false);
+    const auto& r = shell::ui::rects(label);
+    ASSERT_FALSE(r.empty()) << label;
+    float x = r[0].cx(), y = r[0].cy();
+    frame(x, y, false);
+    frame(x, y, true);
+    frame(x, y, false);
+  };
+  click("box +");
+  EXPECT_EQ(box.value(), 0);  // wrapped
+  click("box -");
+  EXPECT_EQ(box.value(), 5);
+  click("sel");
+  EXPECT_EQ(sel.current_select(), 0);
+  EXPECT_EQ(sel.current_select_string(), "是");
 }
