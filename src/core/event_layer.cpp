@@ -65,6 +65,12 @@ std::pair<EventPtr, Channel> EventLayer::push_event(const EventPtr& event, Chann
   return {event, type};
 }
 
+// Takes an authored speed event's points out of the speed channel.
+static void detach_speed_points(EventManager* speed, Event& event) {
+  for (const auto& p : event.child) speed->remove(p.get());
+  event.child.clear();
+}
+
 void EventLayer::remove_event(const EventPtr& event_ref) {
   // The caller's pointer may live in the very list we erase from; keep the event alive.
   EventPtr event = event_ref;
@@ -73,10 +79,8 @@ void EventLayer::remove_event(const EventPtr& event_ref) {
   if (!c) return;
   c->remove(event.get());
   if (event->type == Channel::undivided_speed) {
-    EventManager* speed = channel(Channel::speed);
-    for (const auto& p : event->child) speed->remove(p.get());
-    event->child.clear();
-    speed->reload_current();
+    detach_speed_points(channel(Channel::speed), *event);
+    channel(Channel::speed)->reload_current();
   } else if (event->type == Channel::color && c->list.empty() && line) {
     line->default_color = Color::from_hex(Game.gold_color);
   } else if (event->type == Channel::text && c->list.empty() && line) {
@@ -94,11 +98,9 @@ void EventLayer::reload_event(const EventPtr& event_ref) {
   if (!c) return;
   c->remove(event.get());
   if (event->type == Channel::undivided_speed) {
-    EventManager* speed = channel(Channel::speed);
-    for (const auto& p : event->child) speed->remove(p.get());
-    event->child.clear();
+    detach_speed_points(channel(Channel::speed), *event);
     split_speed(*event);
-    speed->reload_current();
+    channel(Channel::speed)->reload_current();
   }
   c->reload_current();
   push_event(event, event->type);
