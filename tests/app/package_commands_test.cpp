@@ -9,25 +9,15 @@
 #include <sstream>
 #include <string>
 
+#include "run_command.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Out {
-  int code;
-  std::string text;
-};
+using Out = CommandRun;
 
-Out sh(const std::string& args) {
-  std::string cmd = std::string(ORVALITH_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {WEXITSTATUS(status), out};
-}
+Out sh(const std::string& args) { return run_orvalith(args); }
 
 std::string read(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -58,30 +48,30 @@ TEST_F(PackageCommands, ConvertBothWaysThenPackAndRepair) {
   fs::path chart = root / "data" / "charts" / "c";
   Out a = sh("convert rpe-to-nvo '" + (fixtures / "wild140.json").string() + "' --info '" +
              (fixtures / "info.txt").string() + "' --out '" + chart.string() + "'" + opts);
-  ASSERT_EQ(a.code, 0) << a.text;
-  EXPECT_NE(a.text.find("above值为2"), std::string::npos) << a.text;
+  ASSERT_EQ(a.code, 0) << a.out;
+  EXPECT_NE(a.out.find("above值为2"), std::string::npos) << a.out;
   EXPECT_TRUE(fs::exists(chart / "114514.json"));
   EXPECT_TRUE(fs::exists(chart / ".editor"));
   EXPECT_NE(read(chart / "data.json").find("\"chart\": \"114514.json\""), std::string::npos);
 
   Out b = sh("convert nvo-to-rpe '" + chart.string() + "' --out '" + (root / "back.json").string() +
              "' --info-out '" + (root / "info.txt").string() + "'" + opts);
-  ASSERT_EQ(b.code, 0) << b.text;
+  ASSERT_EQ(b.code, 0) << b.out;
   EXPECT_NE(read(root / "back.json").find("\"judgeLineList\""), std::string::npos);
   EXPECT_EQ(read(root / "info.txt").substr(0, 2), "#\n");
 
   std::ofstream(chart / "114514.ogg") << "song";
   Out e = sh("export '" + chart.string() + "' out/ --format pez" + opts);
-  ASSERT_EQ(e.code, 0) << e.text;
+  ASSERT_EQ(e.code, 0) << e.out;
   fs::path pez = root / "out" / "c.pez";
-  ASSERT_TRUE(fs::exists(pez)) << e.text;
+  ASSERT_TRUE(fs::exists(pez)) << e.out;
 
   Out i = sh("import '" + pez.string() + "'" + opts);
-  ASSERT_EQ(i.code, 0) << i.text;
-  EXPECT_NE(i.text.find("c_1"), std::string::npos) << i.text;  // "c" exists already
+  ASSERT_EQ(i.code, 0) << i.out;
+  EXPECT_NE(i.out.find("c_1"), std::string::npos) << i.out;  // "c" exists already
   Out r = sh("repair" + opts);
-  EXPECT_EQ(r.code, 0) << r.text;
-  EXPECT_NE(r.text.find("c_1转换成功"), std::string::npos) << r.text;
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("c_1转换成功"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(root / "data" / "charts" / "c_1" / "info.txt"));
 }
 
@@ -106,8 +96,8 @@ TEST_F(PackageCommands, BadInputFailsWithAReason) {
   };
   for (const auto& c : cases) {
     Out o = sh(c.args + opts);
-    EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.text;
-    EXPECT_NE(o.text.find(c.says), std::string::npos) << c.args << "\n" << o.text;
+    EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.out;
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << c.args << "\n" << o.out;
   }
   EXPECT_FALSE(fs::exists(root / "o"));
   EXPECT_TRUE(!fs::exists(root / "data" / "charts") || fs::is_empty(root / "data" / "charts"));

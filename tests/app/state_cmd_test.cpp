@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "run_command.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -22,15 +24,10 @@ Out run(const std::string& args, const fs::path& home) {
   fs::path err = home / "stderr.txt";
   std::string cmd = "ORVALITH_DATA_DIR='" + (home / "data").string() + "' " +
                     std::string(ORVALITH_BINARY) + " " + args + " 2>'" + err.string() + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
+  CommandRun r = run_command(cmd);
   std::ifstream in(err);
   std::string e((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return {WEXITSTATUS(status), out, e};
+  return {r.code, r.out, e};
 }
 
 struct StateCmd : ::testing::Test {
