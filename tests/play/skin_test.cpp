@@ -8,33 +8,11 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "fake_skin_media.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Fake decoders: an image file holds "WxH", a sound file any text; "broken" decodes to nothing.
-play::SkinMedia fake_media() {
-  play::SkinMedia m;
-  m.load_image = [](const std::string& path) -> play::PictureRef {
-    auto text = core::read_file(path);
-    int w = 0, h = 0;
-    if (!text || std::sscanf(text->c_str(), "%dx%d", &w, &h) != 2) return nullptr;
-    auto p = std::make_shared<play::Picture>();
-    p->width = w;
-    p->height = h;
-    p->path = path;
-    return p;
-  };
-  m.load_sound = [](const std::string& path) -> play::SoundRef {
-    auto text = core::read_file(path);
-    if (!text || *text == "broken") return nullptr;
-    auto s = std::make_shared<play::SoundClip>();
-    s->path = path;
-    return s;
-  };
-  return m;
-}
 
 void put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -84,7 +62,7 @@ class SkinTest : public ::testing::Test {
   }
   play::SkinResult load(const fs::path& pack) {
     Skins.current_res_pack = pack.string() + "/";
-    return Skins.reload_skins(fake_media());
+    return Skins.reload_skins(fake_skin_media());
   }
   std::string sound(int kind) { return Skins.sounds[kind] ? Skins.sounds[kind]->path : ""; }
 
@@ -185,7 +163,7 @@ TEST_F(SkinTest, UnusablePackChangesNothing) {
 
 TEST_F(SkinTest, DefaultPackCountsAsBuiltIn) {
   Skins.current_res_pack = Skins.default_pack();
-  ASSERT_TRUE(Skins.reload_skins(fake_media()).ok);
+  ASSERT_TRUE(Skins.reload_skins(fake_skin_media()).ok);
   EXPECT_TRUE(Skins.is_builtin(Skins.current_res_pack));
   EXPECT_EQ(Skins.hold_atlas[0], (play::HoldCuts{10, 20}));
   EXPECT_DOUBLE_EQ(Skins.base_size[3], 2.0);
@@ -195,7 +173,7 @@ TEST_F(SkinTest, DefaultPackCountsAsBuiltIn) {
 TEST_F(SkinTest, LoadingWithoutRememberingWritesNothing) {
   fs::path p = make_pack("quiet", R"({"effect_grid":[2,2]})");
   Skins.current_res_pack = p.string() + "/";
-  ASSERT_TRUE(Skins.reload_skins(fake_media(), false).ok);
+  ASSERT_TRUE(Skins.reload_skins(fake_skin_media(), false).ok);
   EXPECT_EQ(Skins.textures[1][0]->path, (p / "tap.png").string());
   EXPECT_FALSE(fs::exists(root / "options.cfg"));
   EXPECT_EQ(Option.get_text("extra", "current_skin"), "");

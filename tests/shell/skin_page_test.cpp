@@ -9,33 +9,13 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "platform/zip_archive.h"
+#include "play/fake_skin_media.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using shell::SkinPage;
 
 namespace {
-
-// Fake decoders: an image file holds "WxH"; anything else decodes to nothing.
-play::SkinMedia fake_media() {
-  play::SkinMedia m;
-  m.load_image = [](const std::string& path) -> play::PictureRef {
-    auto text = core::read_file(path);
-    int w = 0, h = 0;
-    if (!text || std::sscanf(text->c_str(), "%dx%d", &w, &h) != 2) return nullptr;
-    auto p = std::make_shared<play::Picture>();
-    p->width = w;
-    p->height = h;
-    p->path = path;
-    return p;
-  };
-  m.load_sound = [](const std::string& path) -> play::SoundRef {
-    auto s = std::make_shared<play::SoundClip>();
-    s->path = path;
-    return s;
-  };
-  return m;
-}
 
 const char* kKinds[] = {"tap", "hold", "flick", "drag"};
 
@@ -66,7 +46,7 @@ struct SkinPageTest : ::testing::Test {
     dir.write(rel(builtin + "nvo/data.json"),
               R"({"name": "默认", "author": "我们", "effect_grid": [5, 4],
                   "hold_atlas": [40, 48], "hold_atlas_mh": [54, 76]})");
-    page.media = fake_media();
+    page.media = fake_skin_media();
   }
 
   std::string rel(const std::string& abs) const { return abs.substr(dir.str().size()); }
