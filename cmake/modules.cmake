@@ -1,7 +1,12 @@
 # Each module is a static library made of every .cpp under its folder, so adding a file needs no
 # CMake edit. A module's extra dependencies are named in its own CMakeLists.txt.
+# Sub-folders named after EXCLUDE are modules of their own and are left out.
 function(orvalith_module name dir)
+  cmake_parse_arguments(M "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(ex ${M_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+  endforeach()
   if(NOT srcs)
     add_library(orvalith_${name} INTERFACE)
     target_include_directories(orvalith_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
