@@ -6,6 +6,7 @@
 
 #include "core/judge_line.h"
 #include "core/play_scene.h"
+#include "core/rounding.h"
 
 namespace core {
 
@@ -184,7 +185,7 @@ NotePtr note_duplicate(const Note& n) {
 
 double floor3(double v) {
   if (!std::isfinite(v)) return 0.0;
-  return std::floor(v * 1000.0) / 1000.0;
+  return floor_snapped(v * 1000.0) / 1000.0;
 }
 
 namespace {

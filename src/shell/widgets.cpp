@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/rounding.h"
+
 namespace shell {
 
 namespace {
@@ -52,7 +54,7 @@ void NumberBox::set_value(double v) {
     v = min_value;
   else if (v < min_value)
     v = max_value;
-  if (step > 0) v = std::floor(v * 1000.0 / step) * step / 1000.0;
+  if (step > 0) v = core::floor_snapped(v * 1000.0 / step) * step / 1000.0;
   if (integer_mode) {
     v = std::floor(v);
     char buf[64];

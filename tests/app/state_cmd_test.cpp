@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../../bench/chart_gen.h"
 #include "run_command.h"
 
 namespace fs = std::filesystem;
@@ -145,4 +146,22 @@ TEST_F(StateCmd, ResaveNormalisesAndIsStable) {
   EXPECT_EQ(editor["group"], "G");
   ASSERT_EQ(run("resave '" + dir.string() + "'", home).code, 0);
   EXPECT_EQ(read("chart.json"), first);
+}
+
+// Three-decimal positions such as 517.059 sit a hair below their thousandth in binary; saving
+// the saved generated chart must not nudge them down again.
+TEST_F(StateCmd, ResaveOfTheGeneratedChartIsIdempotent) {
+  bench::GenOptions o;
+  o.lines = 40;
+  o.notes_per_line = 200;
+  fs::path gen = home / "gen";
+  bench::ChartGen(o).write_folder(gen);
+  ASSERT_EQ(run("resave '" + gen.string() + "'", home).code, 0);
+  auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::string first = slurp(gen / "chart.json");
+  ASSERT_EQ(run("resave '" + gen.string() + "'", home).code, 0);
+  EXPECT_TRUE(first == slurp(gen / "chart.json"));
 }

@@ -66,6 +66,8 @@ TEST(NumberBox, CutsDownToAThousandthOfTheStep) {
       {1, -1.2345, false, "-1.235", -1.235},  // toward minus infinity
       {1, 2.9, true, "2", 2},
       {0.1, 0.3, false, "0.3", 0.3},
+      {0.1, 1.001, false, "1.001", 1.001},  // 1.001e4 lands a hair below 10010
+      {1, -4.094, false, "-4.094", -4.094},
       {10, 3.14159, false, "3.14", 3.14},
   };
   for (const auto& c : cases) {
