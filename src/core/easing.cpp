@@ -223,15 +223,22 @@ void CustomFunction::set_text(std::string text) {
   }
 }
 
-double CustomFunction::eval(double p) const {
-  if (!error_.empty() || !impl_) return p;
+double CustomFunction::eval(double p, std::string* error) const {
+  if (!error_.empty() || !impl_) {
+    if (error) *error = error_.empty() ? "parse error" : error_;
+    return p;
+  }
   try {
     impl_->x = p;
     double v = impl_->parser.Eval();
-    return std::isfinite(v) ? v : p;
+    if (std::isfinite(v)) return v;
+    if (error) *error = "计算结果不是有限数值";
+  } catch (const mu::Parser::exception_type& e) {
+    if (error) *error = e.GetMsg().empty() ? "evaluation error" : e.GetMsg();
   } catch (...) {
-    return p;
+    if (error) *error = "evaluation error";
   }
+  return p;
 }
 
 std::string check_formula(std::string_view text) {

@@ -61,7 +61,10 @@ class CustomFunction {
   // The evaluator's error text; empty when the formula parsed.
   const std::string& error() const { return error_; }
   // Eased value at progress p, or p itself when there is no usable result.
-  double eval(double p) const;
+  double eval(double p) const { return eval(p, nullptr); }
+  // The same; when there is no usable result and `error` is given, it receives why (the parse
+  // error, the evaluator's error, or that the result is not a finite number).
+  double eval(double p, std::string* error) const;
 
  private:
   struct Impl;

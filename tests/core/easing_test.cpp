@@ -116,6 +116,16 @@ TEST(Easing, CustomFunctions) {
   EXPECT_FALSE(CustomFunction("x*(").ok());
   EXPECT_FALSE(CustomFunction("x*(").error().empty());
 
+  // Each failure says why; a usable value says nothing.
+  for (const char* text : {"x*(", "1/(x-0.5)", "sqrt(-1)"}) {
+    std::string why;
+    CustomFunction(text).eval(0.5, &why);
+    EXPECT_FALSE(why.empty()) << text;
+  }
+  std::string why;
+  EXPECT_DOUBLE_EQ(CustomFunction("1/(x-0.5)").eval(0.25, &why), -4.0);
+  EXPECT_TRUE(why.empty());
+
   // Copies parse their own formula and stay usable after the source goes.
   CustomFunction copy;
   {
