@@ -4,13 +4,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "core/file_io.h"
+#include "core/messages.h"
 
 core::OptionService Option;
 
 namespace core {
+
+namespace fs = std::filesystem;
 
 const std::vector<std::pair<std::string, std::vector<OptionRecord>>>& OptionService::options() {
   static const std::vector<std::pair<std::string, std::vector<OptionRecord>>> table = {
@@ -44,6 +48,8 @@ void OptionService::reset() {
   extra_data.clear();
   listeners_.clear();
   file_path_.clear();
+  keep_bad_copy_ = false;
+  reported_bad_.clear();
   for (const auto& [sort, records] : options())
     for (const auto& r : records) values[sort + "_" + r.id] = r.value_default;
 }
@@ -153,6 +159,16 @@ bool parse_value(const std::string& raw, OptionValue& out) {
 
 bool OptionService::save_file() const {
   if (file_path_.empty()) return false;
+  std::error_code ec;
+  fs::path file(file_path_);
+  // A fresh desktop has no settings folder yet, nor does a --config-dir given by hand.
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  // The file we read had lines we could not use: keep the user's text before writing over it.
+  if (keep_bad_copy_) {
+    fs::copy_file(file, file_path_ + ".bad", fs::copy_options::overwrite_existing, ec);
+    if (ec && fs::exists(file, ec)) return false;
+    keep_bad_copy_ = false;
+  }
   std::string text;
   for (const auto& [sort, records] : options()) {
     text += "[" + sort + "]\n";
@@ -169,34 +185,59 @@ bool OptionService::save_file() const {
 
 bool OptionService::load_file() {
   if (file_path_.empty()) return false;
-  auto data = read_file(file_path_);
-  if (!data) return false;
+  std::string why;
+  auto data = read_file(file_path_, &why);
+  if (!data) {
+    // Present but unreadable: saving must not replace what we could not even look at.
+    std::error_code ec;
+    if (fs::exists(file_path_, ec)) keep_bad_copy_ = true;
+    return false;
+  }
   struct Entry {
     std::string sort, id;
     OptionValue value;
   };
   std::vector<Entry> entries;
+  std::vector<int> bad_lines;
   std::string section;
+  bool section_ok = false;
   std::istringstream in(*data);
   std::string line;
+  int number = 0;
   while (std::getline(in, line)) {
+    ++number;
     line = trim(line);
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line = trim(line.substr(3));
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[') {
-      if (line.back() != ']') return false;
-      section = trim(line.substr(1, line.size() - 2));
-      if (section.empty()) return false;
+      section_ok = line.back() == ']' && !trim(line.substr(1, line.size() - 2)).empty();
+      section = section_ok ? trim(line.substr(1, line.size() - 2)) : "";
+      if (!section_ok) bad_lines.push_back(number);
       continue;
     }
     size_t eq = line.find('=');
-    if (eq == std::string::npos || section.empty()) return false;
-    Entry e{section, trim(line.substr(0, eq)), {}};
-    if (e.id.empty() || !parse_value(trim(line.substr(eq + 1)), e.value)) return false;
+    Entry e{section, eq == std::string::npos ? "" : trim(line.substr(0, eq)), {}};
+    if (!section_ok || e.id.empty() || !parse_value(trim(line.substr(eq + 1)), e.value)) {
+      bad_lines.push_back(number);
+      continue;
+    }
     entries.push_back(std::move(e));
   }
-  // Applied only once the whole file parsed, so a broken file changes nothing.
   for (auto& e : entries) set_value(e.sort, e.id, e.value);
-  return true;
+  if (bad_lines.empty()) return true;
+  keep_bad_copy_ = true;
+  // One message per file, however often it is loaded.
+  if (reported_bad_ != file_path_ + "\n" + *data) {
+    reported_bad_ = file_path_ + "\n" + *data;
+    std::string list;
+    for (size_t i = 0; i < bad_lines.size() && i < 10; ++i)
+      list += (i ? "、" : "") + std::to_string(bad_lines[i]);
+    if (bad_lines.size() > 10) list += "等" + std::to_string(bad_lines.size()) + "行";
+    DebugLayer.add_text("设置文件" + file_path_ + "第" + list +
+                            "行无法读取，已忽略；保存设置前原文件会留作options.cfg.bad",
+                        "warn");
+  }
+  return false;
 }
 
 }  // namespace core

@@ -49,11 +49,17 @@ class OptionService {
   void remove_listener(int handle);
 
   // The file; empty path means "options.cfg" is not configured (nothing is read or written).
-  void set_file_path(const std::string& path) { file_path_ = path; }
+  void set_file_path(const std::string& path) {
+    file_path_ = path;
+    keep_bad_copy_ = false;
+  }
   const std::string& file_path() const { return file_path_; }
-  // Atomic write; returns false (and leaves the old file) on failure.
+  // Atomic write, making the folder when missing; returns false (and leaves the old file) on
+  // failure. When the last load met lines it could not use, the old file is first kept as
+  // options.cfg.bad.
   bool save_file() const;
-  // A missing or unparsable file changes nothing and returns false.
+  // Applies every line that parses and reports the others once (DebugLayer, "warn"). False when
+  // the file is missing, unreadable or had a bad line.
   bool load_file();
 
   std::map<std::string, OptionValue> values;      // key: sort + "_" + id
@@ -61,6 +67,8 @@ class OptionService {
 
  private:
   std::string file_path_;
+  mutable bool keep_bad_copy_ = false;
+  std::string reported_bad_;
   std::map<int, Listener> listeners_;
   int next_listener_ = 1;
 };

@@ -89,18 +89,44 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripNotifyingPerKey) {
   EXPECT_EQ(Option.get_text("extra", "current_skin"), "/a \"quoted\" path");
 }
 
-TEST_F(SettingsTest, MissingOrBrokenFileChangesNothing) {
-  EXPECT_FALSE(Option.load_file());  // missing
-  for (const char* broken : {"[game]\nview_size=1.2\nnote_size=abc\n", "view_size=1.2\n",
-                             "[game\nview_size=1.2\n", "[game]\nview_size\n"}) {
-    std::ofstream(Option.file_path(), std::ios::trunc) << broken;
-    int calls = 0;
-    int h = Option.add_listener([&](auto&&...) { ++calls; });
-    EXPECT_FALSE(Option.load_file()) << broken;
-    EXPECT_EQ(calls, 0) << broken;
-    EXPECT_EQ(Option.get_number("game", "view_size"), 1.78) << broken;
-    Option.remove_listener(h);
+TEST_F(SettingsTest, BadLinesAreSkippedReportedOnceAndKeptAsBad) {
+  EXPECT_FALSE(Option.load_file());  // missing: nothing changes, nothing said
+  EXPECT_TRUE(DebugLayer.all.empty());
+  struct Case {
+    const char* text;
+    double view_size, note_size;
+  } cases[] = {
+      {"[game]\nview_size=1.2\nnote_size=abc\n", 1.2, 1},
+      {"view_size=1.2\n[game]\nnote_size=1.5\n", 1.78, 1.5},
+      {"[game\nview_size=1.2\n[game]\nnote_size=1.5\n", 1.78, 1.5},
+      {"[game]\nview_size\nnote_size=0.8\n", 1.78, 0.8},
+  };
+  for (const auto& c : cases) {
+    Option.reset();
+    DebugLayer.reset();
+    Option.set_file_path((dir.path / "options.cfg").string());
+    std::ofstream(Option.file_path(), std::ios::trunc) << c.text;
+    EXPECT_FALSE(Option.load_file()) << c.text;
+    EXPECT_FALSE(Option.load_file()) << c.text;
+    EXPECT_EQ(Option.get_number("game", "view_size"), c.view_size) << c.text;
+    EXPECT_EQ(Option.get_number("game", "note_size"), c.note_size) << c.text;
+    ASSERT_EQ(DebugLayer.all.size(), 1u) << c.text;  // twice loaded, once said
+    EXPECT_EQ(DebugLayer.all.front().type, "warn");
+    // The save that follows keeps the user's text beside the new file.
+    ASSERT_TRUE(Option.save_file());
+    EXPECT_EQ(*core::read_file(Option.file_path() + ".bad"), c.text);
+    EXPECT_TRUE(Option.load_file()) << "the rewritten file parses";
+    EXPECT_EQ(Option.get_number("game", "note_size"), c.note_size) << c.text;
   }
+}
+
+TEST_F(SettingsTest, SaveMakesAMissingFolder) {
+  Option.set_file_path((dir.path / "fresh" / "home" / "options.cfg").string());
+  Option.set_value("game", "note_size", 1.25);
+  ASSERT_TRUE(Option.save_file());
+  Option.set_value("game", "note_size", 1.0);
+  EXPECT_TRUE(Option.load_file());
+  EXPECT_EQ(Option.get_number("game", "note_size"), 1.25);
 }
 
 TEST_F(SettingsTest, MessagesNewestFirstWithFadeTimeAtAdding) {
