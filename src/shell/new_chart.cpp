@@ -1,6 +1,8 @@
 #include "shell/new_chart.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "core/file_io.h"
@@ -89,6 +91,19 @@ NewChartResult create_chart(const NewChartForm& form, const std::string& charts_
 
   std::string song_ext = detect_file_format(form.song_path);
   std::string pic_ext = detect_file_format(form.illustration_path);
+  // An unknown type would name both copies ID.未知格式, the picture replacing the song; a song
+  // that is a picture (or the other way round) would do the same with a known type.
+  static const char* const songs[] = {"wav", "mp3", "ogg", "flac"};
+  static const char* const pictures[] = {"png", "jpg", "gif", "webp", "bmp"};
+  auto one_of = [](const std::string& ext, const auto& list) {
+    return std::find(std::begin(list), std::end(list), ext) != std::end(list);
+  };
+  if (song_ext.empty()) return fail("无法读取歌曲文件: " + form.song_path);
+  if (!one_of(song_ext, songs))
+    return fail("歌曲文件的格式无法识别（" + song_ext + "）: " + form.song_path);
+  if (pic_ext.empty()) return fail("无法读取曲绘文件: " + form.illustration_path);
+  if (!one_of(pic_ext, pictures))
+    return fail("曲绘文件的格式无法识别（" + pic_ext + "）: " + form.illustration_path);
 
   fs::create_directories(charts_dir, ec);
   if (ec || !fs::create_directory(folder, ec) || ec)

@@ -82,12 +82,28 @@ TEST(NewChart, NeverReplacesAnExistingChart) {
   EXPECT_EQ(slurp(f.charts + "same/data.json"), before);
 }
 
-TEST(NewChart, UnknownFormatsStillMakeAChart) {
+TEST(NewChart, FlacIsTakenButUnknownOrSwappedFilesAreRefused) {
   Fixture f;
   std::string flac = f.dir.write("in/a.flac", "fLaC....");
+  ASSERT_TRUE(create_chart({"n", "flac", flac, f.pic}, f.charts).ok);
+  EXPECT_TRUE(fs::exists(f.charts + "flac/flac.flac"));
+
   std::string odd = f.dir.write("in/b.png", "not a picture");
-  auto r = create_chart({"n", "odd", flac, odd}, f.charts);
-  ASSERT_TRUE(r.ok);
-  EXPECT_TRUE(fs::exists(f.charts + "odd/odd.flac"));
-  EXPECT_TRUE(fs::exists(f.charts + "odd/odd.未知格式"));
+  std::string empty = f.dir.write("in/empty.mp3", "");
+  struct Case {
+    std::string song, pic, names;
+  } cases[] = {
+      {odd, f.pic, odd},         // song of no known type
+      {f.song, odd, odd},        // picture of no known type
+      {f.pic, f.pic, f.pic},     // a picture chosen as the song
+      {f.song, f.song, f.song},  // a song chosen as the picture
+      {empty, f.pic, empty},
+  };
+  for (const auto& c : cases) {
+    auto r = create_chart({"n", "odd", c.song, c.pic}, f.charts);
+    EXPECT_FALSE(r.ok) << c.song << " " << c.pic;
+    EXPECT_EQ(r.type, "error");
+    EXPECT_NE(r.message.find(c.names), std::string::npos) << r.message;
+    EXPECT_FALSE(fs::exists(f.charts + "odd")) << r.message;
+  }
 }
