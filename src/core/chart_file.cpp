@@ -805,7 +805,13 @@ LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
   batch.clear();
   for (auto& line : lines)
     all_notes.insert(all_notes.end(), line->notes.begin(), line->notes.end());
-  for (auto& line : lines) order_like_insertion(line->notes);
+  // A line keeps its file order among notes that start together, so a save writes them back as
+  // read and a resaved chart saves to the same bytes.
+  for (auto& line : lines)
+    std::stable_sort(line->notes.begin(), line->notes.end(),
+                     [](const NotePtr& a, const NotePtr& b) {
+                       return a->start_time_second < b->start_time_second;
+                     });
   order_like_insertion(all_notes);
   // A note is a multi-hit when another one starts at exactly the same second.
   for (std::size_t a = 0; a < all_notes.size();) {

@@ -125,6 +125,30 @@ TEST_F(Files, SaveWritesAllThreeAndReloadsToTheSameBytes) {
   EXPECT_EQ(read("chart.json"), first);
 }
 
+TEST_F(Files, NotesThatStartTogetherKeepTheirOrderAcrossResaves) {
+  // The line's first notes: two drags at the same beat on each side; then a tap and a hold.
+  json a = note(4, 5.625, 5.625), b = note(4, 5.625, 5.625), c = note(1, 8, 8);
+  a["position_x"] = 273.066;
+  b["position_x"] = -273.066;
+  json l = line({}, {{"notes", {a, b, c, note(2, 5.625, 7)}}});
+  PlayScene ps;
+  ps.info = data_template();
+  ps.info["chart"] = "chart.json";
+  ASSERT_TRUE(ps.load_chart(chart({l})));
+  ASSERT_TRUE(save_nvo(ps, folder()));
+  std::string first = read("chart.json");
+  json saved = json::parse(first)["lines_list"][0]["notes"];
+  EXPECT_EQ(saved[0]["position_x"], 273.066);
+  EXPECT_EQ(saved[1]["position_x"], -273.066);
+  for (int round = 0; round < 2; ++round) {
+    PlayScene again;
+    again.info = ps.info;
+    ASSERT_TRUE(again.load_chart_file(folder() + "chart.json"));
+    ASSERT_TRUE(save_nvo(again, folder()));
+    EXPECT_EQ(read("chart.json"), first) << "resave " << round;
+  }
+}
+
 TEST_F(Files, OmissionsAndRenumbering) {
   // Layer 0 lost its events, layer 1 keeps some: it is written as the first layer.
   json l = line({{"alpha", {ev(0, 1, 0, 1)}}});
