@@ -6,16 +6,18 @@
 
 namespace {
 
-constexpr const char* kUsage = "export CHART_DIR TARGET --format nvo|pez";
+constexpr const char* kUsage = "export CHART_DIR TARGET --format nvo|pez [--force]";
 
 int run(const std::vector<std::string>& args) {
   std::string chart, target, format;
-  bool have_target = false;
+  bool have_target = false, force = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--format") {
       if (i + 1 >= args.size()) return app::usage_error(kUsage, "--format needs a value");
       format = args[++i];
+    } else if (a == "--force") {
+      force = true;
     } else if (a.rfind("--", 0) == 0) {
       return app::usage_error(kUsage, std::string("unknown option ") + a);
     } else if (chart.empty()) {
@@ -35,8 +37,12 @@ int run(const std::vector<std::string>& args) {
   // A path typed in a shell that starts at the root is meant as it stands; others are completed
   // under the storage root as the app does.
   if (!target.empty() && target.front() == '/') env.storage_root.assign(1, '/');
-  packages::ExportResult r =
-      packages::export_chart(env, chart, target, format == "nvo" ? 0 : 1, app::terminal_sink());
+  packages::ExportResult r = packages::export_chart(env, chart, target, format == "nvo" ? 0 : 1,
+                                                    app::terminal_sink(), force);
+  if (r.exists) {
+    std::fprintf(stderr, "orvalith export: %s (use --force to replace it)\n", r.error.c_str());
+    return 1;
+  }
   if (!r.ok) {
     std::fprintf(stderr, "orvalith export: %s\n", r.error.c_str());
     return 1;

@@ -8,8 +8,9 @@ MessageSink debug_layer_sink() {
   return [](const std::string& text, const std::string& type) { DebugLayer.add_text(text, type); };
 }
 
-ExportResult export_current_chart(const std::string& enter_path, int format) {
-  return export_chart(env_from_path(), Path.current_chart, enter_path, format, debug_layer_sink());
+ExportResult export_current_chart(const std::string& enter_path, int format, bool replace) {
+  return export_chart(env_from_path(), Path.current_chart, enter_path, format, debug_layer_sink(),
+                      replace);
 }
 
 std::string get_info_txt(const core::InfoList& info) {

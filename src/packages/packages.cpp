@@ -1,5 +1,6 @@
 #include "packages/packages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -105,6 +106,17 @@ bool is_temp_leftover(const std::string& f) {
   return f.find_first_not_of("0123456789", at + 4) == std::string::npos;
 }
 
+// True when path, links resolved, lies inside folder (or is the folder).
+bool is_inside(const std::string& folder, const std::string& path) {
+  std::error_code ec;
+  auto f = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return false;
+  auto p = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  auto [fi, pi] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+  return fi == f.end() || (std::next(fi) == f.end() && fi->empty());
+}
+
 std::string strip_extension(const std::string& path) {
   std::string base = base_name(path);
   size_t dot = base.rfind('.');
@@ -156,7 +168,8 @@ std::string complete_export_path(const std::string& storage_root, const std::str
 }
 
 ExportResult export_chart(const Env& env, const std::string& chart_dir,
-                          const std::string& enter_path, int format, const MessageSink& message) {
+                          const std::string& enter_path, int format, const MessageSink& message,
+                          bool replace) {
   ExportResult r;
   auto fail = [&](std::string why) {
     r.error = std::move(why);
@@ -172,8 +185,17 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
   const std::string parent = std::filesystem::path(r.target).parent_path().string();
   if (!make_dirs(parent, &why)) return fail("无法创建文件夹：" + why);
   std::error_code ec;
-  if (is_file(r.target) && std::filesystem::equivalent(parent, dir, ec))
-    return fail("不能用导出的文件覆盖谱面文件夹中的" + base_name(r.target));
+  if (std::filesystem::exists(std::filesystem::symlink_status(r.target, ec))) {
+    if (is_dir(r.target)) return fail("导出目标" + r.target + "是一个文件夹");
+    if (std::filesystem::equivalent(parent, dir, ec) ||
+        is_inside(env.data_dir + "charts", r.target))
+      return fail("不能用导出的文件覆盖谱面库中的文件" + r.target);
+    if (!replace) {
+      r.exists = true;
+      r.error = "目标文件" + r.target + "已存在";
+      return r;
+    }
+  }
 
   std::vector<std::string> files = list_files(dir);
   std::string chart_name;

@@ -42,11 +42,17 @@ struct ExportResult {
   bool ok = false;
   std::string target;
   std::string error;
+  // The target exists and replace was not given: nothing was written or said; ask, then call
+  // again with replace.
+  bool exists = false;
   core::ConversionReport report;  // .pez only
 };
 // Format 0 is .nvo (every file of the folder), 1 is .pez (RPE chart + info.txt + the rest).
+// A file inside the library's charts/ is never replaced; any other existing file only with
+// replace.
 ExportResult export_chart(const Env& env, const std::string& chart_dir,
-                          const std::string& enter_path, int format, const MessageSink& message);
+                          const std::string& enter_path, int format, const MessageSink& message,
+                          bool replace = false);
 
 // --- import ---
 struct ImportResult {
@@ -111,7 +117,7 @@ namespace packages {
 
 MessageSink debug_layer_sink();
 // Path.export_chart(enter_path, format) on Path.current_chart.
-ExportResult export_current_chart(const std::string& enter_path, int format);
+ExportResult export_current_chart(const std::string& enter_path, int format, bool replace = false);
 // Path.get_info_txt(info).
 std::string get_info_txt(const core::InfoList& info);
 std::vector<ImportResult> import_chart_files(const std::vector<std::string>& files,

@@ -44,8 +44,10 @@ struct Services {
 
   std::function<void(const std::string& chart_folder)> play_chart;
   std::function<void(const std::string& chart_folder)> edit_chart;
-  // format 0 .nvo, 1 .pez; reports through the message list.
-  std::function<void(const std::string& chart_folder, const std::string& path, int format)>
+  // format 0 .nvo, 1 .pez; reports through the message list. Without replace an existing
+  // target is left alone and its path returned, so the caller can ask first; "" otherwise.
+  std::function<std::string(const std::string& chart_folder, const std::string& path, int format,
+                            bool replace)>
       export_chart;
   std::function<void(const std::vector<std::string>& files)> import_packages;
   // The repair converts one folder per frame, so each message shows as it comes.

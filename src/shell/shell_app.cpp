@@ -45,7 +45,16 @@ ExportPopUp::ExportPopUp(ShellApp* app) : PopUp("export"), app_(app) {
 
 void ExportPopUp::ok() {
   close();
-  if (services().export_chart) services().export_chart(chart_folder, path.text, format);
+  if (!services().export_chart) return;
+  std::string folder = chart_folder, text = path.text;
+  int chosen = format;
+  std::string existing = services().export_chart(folder, text, chosen, false);
+  if (existing.empty()) return;
+  PopUp* ask = app_->popups().make_pop_up("tip", "替换文件", "替换", "取消");
+  static_cast<TipPopUp*>(ask)->body_text = "文件已存在：\n" + existing + "\n要替换它吗？";
+  ask->ok_button.push_back([folder, text, chosen] {
+    if (services().export_chart) services().export_chart(folder, text, chosen, true);
+  });
 }
 
 void ExportPopUp::draw_body(float width) {

@@ -67,9 +67,10 @@ void wire_platform_services(platform::App& app) {
     return Texture{tex->get(), tex->width, tex->height, tex};
   };
   s.open_link = [](const std::string& url) { return Android.open_link(url); };
-  s.export_chart = [](const std::string&, const std::string& path, int format) {
-    // Path.current_chart was set by the bar's export button.
-    packages::export_current_chart(path, format);  // reports through the message list
+  s.export_chart = [](const std::string&, const std::string& path, int format, bool replace) {
+    // Path.current_chart was set by the bar's export button; reports through the message list.
+    auto r = packages::export_current_chart(path, format, replace);
+    return r.exists ? r.target : std::string();
   };
   s.import_packages = [](const std::vector<std::string>& files) {
     packages::import_chart_files(files);

@@ -102,3 +102,28 @@ TEST_F(PackageCommands, BadInputFailsWithAReason) {
   EXPECT_FALSE(fs::exists(root / "o"));
   EXPECT_TRUE(!fs::exists(root / "data" / "charts") || fs::is_empty(root / "data" / "charts"));
 }
+
+TEST_F(PackageCommands, ExportRefusesToReplaceWithoutForce) {
+  fs::path chart = root / "data" / "charts" / "c";
+  ASSERT_EQ(sh("convert rpe-to-nvo '" + (fixtures / "wild140.json").string() + "' --info '" +
+               (fixtures / "info.txt").string() + "' --out '" + chart.string() + "'" + opts)
+                .code,
+            0);
+  fs::path other = root / "data" / "charts" / "d";
+  fs::create_directories(other);
+  std::ofstream(other / "data.json") << "{}";
+  std::ofstream(root / "old.pez") << "old";
+  Out lib = sh("export '" + chart.string() + "' '" + (other / "data.json").string() +
+               "' --format pez --force" + opts);
+  EXPECT_EQ(lib.code, 1) << lib.out;
+  EXPECT_EQ(read(other / "data.json"), "{}");
+  Out no = sh("export '" + chart.string() + "' '" + (root / "old.pez").string() + "' --format pez" +
+              opts);
+  EXPECT_EQ(no.code, 1) << no.out;
+  EXPECT_NE(no.out.find("--force"), std::string::npos) << no.out;
+  EXPECT_EQ(read(root / "old.pez"), "old");
+  Out yes = sh("export '" + chart.string() + "' '" + (root / "old.pez").string() +
+               "' --format pez --force" + opts);
+  EXPECT_EQ(yes.code, 0) << yes.out;
+  EXPECT_NE(read(root / "old.pez"), "old");
+}

@@ -169,6 +169,36 @@ TEST_F(Packages, NvoExportHoldsEveryFileAndWarns) {
   EXPECT_EQ(read(fs::path(dir) / "x.json"), before);
 }
 
+TEST_F(Packages, ExportNeverReplacesLibraryFilesAndAsksForOthers) {
+  std::string a = make_chart("A");
+  std::string b = make_chart("B");
+  const std::string b_data = read(fs::path(b) / "data.json");
+  // Another chart's file, directly or through a link, is never replaced, not even when asked.
+  fs::create_symlink(fs::path(b) / "data.json", root / "storage" / "link.pez");
+  for (const std::string& target : {b + "/data.json", env.storage_root + "link.pez"}) {
+    for (bool replace : {false, true}) {
+      msgs.clear();
+      auto r = packages::export_chart(env, a, target, 1, sink, replace);
+      EXPECT_FALSE(r.ok) << target;
+      EXPECT_FALSE(r.exists) << target;
+      EXPECT_TRUE(said("谱面库", "error")) << target;
+    }
+  }
+  EXPECT_EQ(read(fs::path(b) / "data.json"), b_data);
+  // Any other existing file: left alone and reported as existing until replace is given.
+  write(root / "storage" / "old.pez", "keep me");
+  msgs.clear();
+  auto ask = packages::export_chart(env, a, "old.pez", 1, sink);
+  EXPECT_FALSE(ask.ok);
+  EXPECT_TRUE(ask.exists);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(read(root / "storage" / "old.pez"), "keep me");
+  auto yes = packages::export_chart(env, a, "old.pez", 1, sink, true);
+  ASSERT_TRUE(yes.ok) << yes.error;
+  EXPECT_EQ(entries(yes.target),
+            (std::vector<std::string>{"A.ogg", "A.png", "info.txt", "x.json"}));
+}
+
 TEST_F(Packages, PezExportConvertsTheChart) {
   std::string dir = make_chart("song2");
   auto r = packages::export_chart(env, dir, "p.pez", 1, sink);
