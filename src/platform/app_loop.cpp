@@ -90,9 +90,22 @@ bool App::open(const AppConfig& config, std::string* error) {
     // Notes and pictures are drawn scaled; nearest-pixel sampling would make them jagged on a
     // GPU. (Headless keeps SDL's default so its pictures stay as they were.)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // With no display named, keep the Wayland client from probing (and printing) for one.
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_GetHint(SDL_HINT_VIDEODRIVER) &&
+        !SDL_getenv("WAYLAND_DISPLAY"))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       return fail(std::string("cannot start video: ") + SDL_GetError());
     sdl_video_ = true;
+    // Without a display SDL falls back to its offscreen driver: a window nobody can see, and
+    // a run that never ends. Only take it when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0))
+      return fail(
+          "no display to open a window on; without one, use --script FILE, render, "
+          "render-audio, state or another command (see 'orvalith help')");
     window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width_, height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!window_) return fail(std::string("cannot open the window: ") + SDL_GetError());

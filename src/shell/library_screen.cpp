@@ -510,10 +510,8 @@ void LibraryScreen::draw_settings() {
       Option.set_value(sort, rec.id, nv);
     }
   }
-  // Tip boxes: the release of the opening press passes, the next event closes.
-  ImGuiIO& io = ImGui::GetIO();
-  bool event =
-      ImGui::IsMouseClicked(0) || ImGui::IsMouseReleased(0) || io.InputQueueCharacters.Size;
+  // Tip boxes: the release of the opening press passes, the next event of any kind closes.
+  bool event = ui::any_input_this_frame();
   for (auto& tip : tips_) {
     if (!tip.is_open()) continue;
     ImGui::SetNextWindowPos(ImVec2(tip.x(), tip.y()));
@@ -525,6 +523,7 @@ void LibraryScreen::draw_settings() {
     ImGui::TextUnformatted(tip.title.c_str());
     ImGui::Dummy(ImVec2(0, 2 * s));
     ui::text_wrapped(tip.body);
+    ui::record("tip box");
     ImGui::End();
     if (event) tip.on_input_event();
   }

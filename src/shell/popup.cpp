@@ -148,7 +148,7 @@ void PopUpHost::clear() {
   dead_.clear();
 }
 
-void PopUpHost::draw() {
+void PopUpHost::draw(bool take_focus) {
   ImGuiIO& io = ImGui::GetIO();
   const float s = ui::scale();
   int n = 0;
@@ -170,7 +170,7 @@ void PopUpHost::draw() {
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0,
                             ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(w * k, 0));
-    ImGui::SetNextWindowFocus();
+    if (take_focus) ImGui::SetNextWindowFocus();
     ui::Alpha alpha(p->opacity());
     std::string name = "##popup" + std::to_string(n);
     ImGui::Begin(name.c_str(), nullptr,

@@ -77,8 +77,10 @@ class PopUpHost {
   void detach(PopUp* kept);
 
   void advance(double dt);
-  // Draws every visible pop-up (ImGui); call after the screen's own widgets.
-  void draw();
+  // Draws every visible pop-up (ImGui); call after the screen's own widgets. take_focus false
+  // leaves the keyboard and the pointer to a window drawn above them (the file chooser): a
+  // pop-up that grabbed focus every frame would cancel every press on that window.
+  void draw(bool take_focus = true);
   // True while any pop-up animates: every input event is taken.
   bool blocking() const;
   // True while a pop-up is shown (its dimmed backdrop takes the pointer from the screen).

@@ -14,7 +14,7 @@ bool begin_scene(const char* name, const CustomScene& scene) {
   float x = scene.x() * ui::scale();
   ImGui::SetNextWindowPos(ImVec2(x, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
-  ImGui::SetNextWindowBgAlpha(0.98f);
+  ImGui::SetNextWindowBgAlpha(1.f);  // the library's tabs must not show through
   ImGui::PushStyleVar(ImGuiStyleVar_Alpha, std::max(0.f, scene.opacity()));
   bool open = ImGui::Begin(
       name, nullptr,

@@ -1,5 +1,7 @@
 #include "shell/shell_app.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "core/messages.h"
@@ -130,6 +132,11 @@ bool ShellApp::escape() {
     chooser_.cancel();
     return true;
   }
+  // A bar's more-menu and other ImGui menus.
+  if (ImGui::GetCurrentContext() && ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) {
+    ImGui::ClosePopupToLevel(0, true);
+    return true;
+  }
   if (popups_.escape()) return true;
   if (tutorials_.visible()) {
     tutorials_.close();
@@ -162,7 +169,7 @@ void ShellApp::frame(double dt) {
     tutorials_.gui(dt);
     credits_.gui(dt);
   }
-  popups_.draw();
+  popups_.draw(!chooser_.is_open());
   if (chooser_.is_open()) draw_chooser();
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) escape();
 }
@@ -273,6 +280,7 @@ void ShellApp::draw_chooser() {
                               ImGuiSelectableFlags_SpanAllColumns,
                               ImVec2(0, ui::button_height() - 8 * s)))
           activate = static_cast<std::size_t>(i);
+        ui::record(e.name.c_str());
         float mid = (ui::button_height() - 8 * s - ImGui::GetTextLineHeight()) / 2;
         ImGui::TableNextColumn();
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + mid);

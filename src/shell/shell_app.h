@@ -91,6 +91,7 @@ class LibraryScreen {
   void repair();
   bool repairing() const { return repairing_; }
   void press_page(int page);
+  ExportPopUp& export_popup() { return export_popup_; }
 
   // The new-chart form.
   NewChartForm form;

@@ -164,13 +164,21 @@ void ShellScreen::enter() {
 void ShellScreen::leave() { shell_.library().leave(); }
 
 void ShellScreen::pointer(const platform::PointerEvent& e) {
-  if (e.gui_captured || shell_.input_blocked()) return;
+  // The start-up screen's own window covers the frame, so the widgets always "capture" the
+  // pointer there; every move or press still counts as the input that continues.
+  bool startup = shell_.screen() == ShellApp::Screen::Startup;
+  if ((e.gui_captured && !startup) || shell_.input_blocked()) return;
   if (e.type == platform::PointerEvent::Type::Press || e.type == platform::PointerEvent::Type::Move)
     shell_.unconsumed_input();
 }
 
 void ShellScreen::key(const platform::KeyEvent& e) {
-  if (e.gui_captured || !e.down || shell_.input_blocked()) return;
+  if (!e.down || shell_.input_blocked()) return;
+  if (shell_.screen() == ShellApp::Screen::Startup) {
+    shell_.unconsumed_input();  // any key, Esc and Back included
+    return;
+  }
+  if (e.gui_captured) return;
   if (e.scancode == SDL_SCANCODE_ESCAPE) return;  // the shell's frame handles it
   if (e.scancode == SDL_SCANCODE_AC_BACK) {
     shell_.escape();  // the back button never quits

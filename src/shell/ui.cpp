@@ -97,6 +97,20 @@ void text_wrapped(const std::string& text) {
   ImGui::TextUnformatted(w.c_str());
 }
 
+bool any_input_this_frame() {
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.MouseWheel != 0 || io.MouseWheelH != 0 ||
+      io.InputQueueCharacters.Size > 0)
+    return true;
+  for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+    if (ImGui::IsMouseClicked(b) || ImGui::IsMouseReleased(b)) return true;
+  for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown); ++k) {
+    bool down = io.KeysDown[k], was = io.KeysDownDurationPrev[k] >= 0;
+    if (down != was) return true;
+  }
+  return false;
+}
+
 void touch_scroll() {
   ImGuiIO& io = ImGui::GetIO();
   // A drag that started on a control belongs to the control (sliders, fields).

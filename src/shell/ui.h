@@ -72,6 +72,10 @@ std::string wrap(const std::string& text, float width, float font_size = 0);
 // TextUnformatted of wrap(text, available width).
 void text_wrapped(const std::string& text);
 
+// Any input event reached the widgets this frame: a press or release of any button, a move, a
+// wheel step, a key going down or up, typed text.
+bool any_input_this_frame();
+
 // Drag-to-scroll for the current child window, as a finger expects; call before EndChild.
 void touch_scroll();
 

@@ -397,3 +397,93 @@ TEST(ShellGui, DrawnNumberBoxAndSelectButtonFollowTheirRules) {
   EXPECT_EQ(sel.current_select(), 0);
   EXPECT_EQ(sel.current_select_string(), "是");
 }
+
+TEST(ShellGui, ExportChooserTakesTapsOnRowsUpCancelAndOk) {
+  Gui g(true);
+  fs::create_directories(g.dir.path / "root/out/inner");
+  g.quiet();
+  ASSERT_TRUE(g.tap("导出"));
+  g.drive.advance(0.6);
+  auto& chooser = g.shell().chooser();
+  auto open_chooser = [&] {
+    ASSERT_TRUE(g.tap("选择"));
+    ASSERT_TRUE(chooser.is_open());
+    ASSERT_EQ(chooser.mode(), shell::FileChooser::Mode::Folder);
+  };
+  open_chooser();
+  ASSERT_TRUE(g.tap("out"));
+  EXPECT_EQ(chooser.dir(), g.dir.str() + "root/out");
+  ASSERT_TRUE(g.tap("上一级"));
+  EXPECT_EQ(chooser.dir(), g.dir.str() + "root");
+  ASSERT_TRUE(g.tap("取消", 1));  // the chooser's, drawn above the box's own
+  EXPECT_FALSE(chooser.is_open());
+  ASSERT_TRUE(g.shell().popups().top());  // the export box stays open under the chooser
+
+  open_chooser();
+  ASSERT_TRUE(g.tap("out"));
+  ASSERT_TRUE(g.tap("inner"));
+  ASSERT_TRUE(g.tap("确定"));
+  EXPECT_FALSE(chooser.is_open());
+  EXPECT_EQ(g.shell().library().export_popup().path.text, g.dir.str() + "root/out/inner");
+  // The chosen folder is in the box's field, and the box still takes taps.
+  ASSERT_TRUE(g.tap("取消"));
+  g.drive.advance(0.6);
+  EXPECT_EQ(g.shell().popups().top(), nullptr);
+}
+
+TEST(ShellGui, StartupContinuesOnAnyInputOnceThePromptIsShown) {
+  // The start-up window covers the frame: the widgets hover it, yet every input counts.
+  const std::vector<std::function<void(HeadlessDriver&)>> inputs = {
+      [](HeadlessDriver& d) { d.move(300, 200); },
+      [](HeadlessDriver& d) { d.key_tap(SDL_SCANCODE_ESCAPE); },
+      [](HeadlessDriver& d) { d.key_tap(SDL_SCANCODE_A); },
+      [](HeadlessDriver& d) { d.tap(480, 300); },
+  };
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    Gui g(false);
+    g.drive.advance(0.3);
+    ASSERT_EQ(g.shell().screen(), shell::ShellApp::Screen::Startup) << i;
+    inputs[i](g.drive);
+    g.drive.flush();
+    g.drive.frames(2);
+    EXPECT_EQ(g.shell().screen(), shell::ShellApp::Screen::Library) << i;
+  }
+}
+
+TEST(ShellGui, EscapeAndBackCloseTheMoreMenu) {
+  for (SDL_Scancode k : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_AC_BACK}) {
+    Gui g(true);
+    g.quiet();
+    ASSERT_TRUE(g.tap("更多"));
+    ASSERT_FALSE(shell::ui::rects("删除").empty());
+    g.drive.key_tap(k);
+    g.drive.flush();
+    g.drive.frames(1);
+    EXPECT_TRUE(shell::ui::rects("删除").empty()) << k;
+    // The next tap reaches its control.
+    ASSERT_TRUE(g.tap("关于"));
+    EXPECT_EQ(g.shell().library().pages.current(), shell::LibraryScreen::kAbout) << k;
+  }
+}
+
+TEST(ShellGui, SettingsTipClosesOnTheNextInputOfAnyKind) {
+  const std::vector<std::function<void(HeadlessDriver&)>> inputs = {
+      [](HeadlessDriver& d) { d.move(20, 20); },
+      [](HeadlessDriver& d) { d.key_tap(SDL_SCANCODE_LEFT); },
+      [](HeadlessDriver& d) { d.wheel(1); },
+      [](HeadlessDriver& d) { d.tap(20, 600); },
+  };
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    Gui g(true);
+    g.quiet();
+    ASSERT_TRUE(g.tap("设置"));
+    g.drive.advance(0.4);
+    ASSERT_TRUE(g.tap("?"));
+    g.drive.frames(2);
+    ASSERT_EQ(shell::ui::rects("tip box").size(), 1u) << i;  // the opening tap's release passed
+    inputs[i](g.drive);
+    g.drive.flush();
+    g.drive.frames(1);
+    EXPECT_TRUE(shell::ui::rects("tip box").empty()) << i;
+  }
+}
