@@ -60,6 +60,11 @@ void draw_effects(DrawList& out, const FrameTransform& tf, const HitEffectList& 
 
 void draw_hud(DrawList& out, const FrameTransform& tf, const Hud& hud, const HudPictures& pics,
               const PauseMenu& pause) {
+  draw_hud(out, tf, hud, pics);
+  draw_pause_menu(out, pause);
+}
+
+void draw_hud(DrawList& out, const FrameTransform& tf, const Hud& hud, const HudPictures& pics) {
   const double z = tf.zoom();
   auto text_of = [&](const char* name) {
     const HudElement& e = hud.at(name);
@@ -121,7 +126,9 @@ void draw_hud(DrawList& out, const FrameTransform& tf, const Hud& hud, const Hud
   fps.y = tf.area_y(hud.area_h - 116);
   fps.size = 24 * z;
   fps.color = {1, 1, 1, 0.7};
+}
 
+void draw_pause_menu(DrawList& out, const PauseMenu& pause) {
   if (pause.open) {
     out.rect(pause.panel, {0, 0, 0, 0.6}, true);
     TextCmd& title = out.text();

@@ -33,9 +33,12 @@ struct HudPictures {
 void draw_effects(DrawList& out, const FrameTransform& tf, const HitEffectList& effects,
                   const Picture* grid, const Picture* particle);
 
-// HUD elements with whatever carrying lines set, the frame-rate text, and the pause menu on top
-// when it is open.
+// HUD elements with whatever carrying lines set, and the frame-rate text.
+void draw_hud(DrawList& out, const FrameTransform& tf, const Hud& hud, const HudPictures& pics);
+// The HUD, then the pause menu on top when it is open.
 void draw_hud(DrawList& out, const FrameTransform& tf, const Hud& hud, const HudPictures& pics,
               const PauseMenu& pause);
+// The pause menu (overlay items) when it is open.
+void draw_pause_menu(DrawList& out, const PauseMenu& pause);
 
 }  // namespace play

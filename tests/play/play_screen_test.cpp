@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "platform/headless.h"
 #include "play/draw_render.h"
+#include "play_env.h"
 
 namespace fs = std::filesystem;
 
@@ -21,20 +22,7 @@ class Blank : public platform::Screen {};
 class PlayScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmp = fs::temp_directory_path() /
-          ("orvalith_ps_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(tmp);
-    fs::create_directories(tmp);
-    Path.reset();
-    Path.assets_dir = std::string(ORVALITH_SOURCE_DIR) + "/assets/";
-    Path.file_path = (tmp / "data").string() + "/";
-    Option.reset();
-    DebugLayer.reset();
-    Skins.reset();
-    play::SkinMedia media;
-    media.load_image = [](const std::string& p) { return play::picture_from_file(p); };
-    ASSERT_TRUE(Skins.reload_skins(media).ok);
+    tmp = playtest::fresh_play_env("orvalith_ps_");
     platform::AppConfig config;
     config.headless = true;
     config.width = 960;
