@@ -34,31 +34,30 @@ bool ValuePicker::value_limit(Channel c, Limit& out) {
   }
 }
 
-double ValuePicker::to_chart(Channel c, double v) {
+namespace {
+
+// Chart units per picker unit.
+double unit(Channel c) {
   switch (c) {
     case Channel::x:
-      return v * (960.0 / 675.0);
+      return 960.0 / 675.0;
     case Channel::y:
-      return v * (540.0 / 450.0);
+      return 540.0 / 450.0;
     case Channel::alpha:
-      return std::trunc(v) / 255.0;
+      return 1.0 / 255.0;
     default:
-      return v;
+      return 1.0;
   }
 }
 
-double ValuePicker::to_picker(Channel c, double v) {
-  switch (c) {
-    case Channel::x:
-      return v * (675.0 / 960.0);
-    case Channel::y:
-      return v * (450.0 / 540.0);
-    case Channel::alpha:
-      return v * 255.0;
-    default:
-      return v;
-  }
+}  // namespace
+
+double ValuePicker::to_chart(Channel c, double v) {
+  // Opacity is picked in whole steps of 1/255.
+  return (c == Channel::alpha ? std::trunc(v) : v) * unit(c);
 }
+
+double ValuePicker::to_picker(Channel c, double v) { return v / unit(c); }
 
 void ValuePicker::Slider::set(double v) {
   if (!std::isfinite(v)) v = lower;
