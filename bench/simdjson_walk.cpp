@@ -1,0 +1,62 @@
+// Yardstick for opening a chart: a simdjson on-demand walk that touches every value of a JSON
+// file and prints a checksum, so nothing can be skipped. `bench/yardsticks.sh` times our
+// commands against it.
+#include <simdjson.h>
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+double walk(simdjson::ondemand::value v) {
+  using simdjson::ondemand::json_type;
+  double s = 0;
+  switch (v.type().value()) {
+    case json_type::array:
+      for (auto x : v.get_array()) s += walk(x.value());
+      break;
+    case json_type::object:
+      for (auto f : v.get_object()) {
+        s += static_cast<double>(f.unescaped_key().value().size());
+        s += walk(f.value());
+      }
+      break;
+    case json_type::number:
+      s += v.get_double().value();
+      break;
+    case json_type::string:
+      s += static_cast<double>(v.get_string().value().size());
+      break;
+    case json_type::boolean:
+      s += v.get_bool().value() ? 1 : 0;
+      break;
+    case json_type::null:
+      break;
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: simdjson_walk FILE.json\n");
+    return 2;
+  }
+  simdjson::padded_string text;
+  if (simdjson::padded_string::load(argv[1]).get(text)) {
+    std::fprintf(stderr, "simdjson_walk: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc = parser.iterate(text);
+  double sum = 0;
+  try {
+    sum = walk(doc.get_value().value());
+  } catch (const simdjson::simdjson_error& e) {
+    std::fprintf(stderr, "simdjson_walk: %s\n", e.what());
+    return 1;
+  }
+  std::printf("%.6g\n", sum);
+  return 0;
+}
