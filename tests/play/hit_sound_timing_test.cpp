@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "play/mixer_audio.h"
 #include "play/play_screen.h"
+#include "play/render_audio.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,66 @@ TEST(HitSoundTiming, OnsetsLandOnNoteTimes) {
       EXPECT_LE(std::abs(got[i] - want[i]), 4) << "pitch " << c.pitch << " note " << i;
   }
   fs::remove_all(dir);
+}
+
+TEST(HitSoundTiming, RenderedDemoChartHasEveryOnsetOnItsNoteSample) {
+  Path.reset();
+  Path.assets_dir = std::string(ORVALITH_SOURCE_DIR) + "/assets/";
+  Option.reset();
+  Skins.reset();
+  // A 2 ms square pulse: loud from its first sample, so an onset is the very sample it starts.
+  auto pulse = std::make_shared<platform::SoundData>();
+  pulse->rate = 48000;
+  pulse->samples.assign(2 * 96, 0.5f);
+  auto click = std::make_shared<play::SoundClip>();
+  click->data = pulse;
+  for (int k = 1; k <= 4; ++k) Skins.sounds[k] = click;
+  const std::string demo = std::string(ORVALITH_SOURCE_DIR) + "/assets/charts/testchart";
+  std::vector<double> times;  // the notes' chart seconds
+  {
+    play::PlayAudio none;
+    none.clock = std::make_shared<core::ScriptedClock>();
+    play::PlayScreen screen(demo, none);
+    ASSERT_TRUE(screen.open());
+    for (const auto& n : screen.scene().notes_list) times.push_back(n->start_time_second);
+    std::sort(times.begin(), times.end());
+  }
+  ASSERT_GT(times.size(), 20u);
+  const fs::path out =
+      fs::temp_directory_path() / ("orvalith_render_audio_" + std::to_string(::getpid()) + ".wav");
+  for (double from : {0.0, 10.37}) {
+    play::AudioRenderOptions o;
+    o.chart_dir = demo;
+    o.out = out.string();
+    o.from = from;
+    o.song = false;
+    int reports = 0;
+    o.progress = [&](double, double) { ++reports; };
+    play::AudioRenderResult r = play::render_chart_audio(o);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_GT(reports, 0);
+    auto rendered = platform::load_sound(out.string());
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(static_cast<std::int64_t>(rendered->frames()), r.frames);
+    EXPECT_GE(rendered->length(), r.to - r.from);
+    std::vector<long> got = onsets(*rendered);
+    std::vector<long> want;
+    for (double t : times)
+      if (t >= from && t < r.to) want.push_back(std::lround((t - from) * 48000));
+    ASSERT_FALSE(want.empty());
+    // A note within a click and a gap after the one before sounds inside it: no onset of its own.
+    auto near = [](const std::vector<long>& v, long s, long tol) {
+      return std::any_of(v.begin(), v.end(), [&](long x) { return std::abs(x - s) <= tol; });
+    };
+    for (size_t i = 0; i < want.size(); ++i) {
+      bool masked = i > 0 && want[i] - want[i - 1] < 400;
+      if (!masked) {
+        EXPECT_TRUE(near(got, want[i], 1)) << "from " << from << " note at " << want[i];
+      }
+    }
+    for (long g : got) EXPECT_TRUE(near(want, g, 1)) << "from " << from << " stray onset " << g;
+  }
+  fs::remove(out);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// The render command through the binary: a PNG of the requested size, and nothing else written.
+// The render commands through the binary: a PNG of the requested size or a WAV of the requested
+// span, and nothing else written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/audio.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +39,47 @@ TEST(RenderCommand, WritesOnlyThePng) {
                     "\" --at soon --out \"" + (tmp / "no.png").string() + "\" 2>/dev/null";
   EXPECT_NE(std::system(bad.c_str()), 0);
   EXPECT_FALSE(fs::exists(tmp / "no.png"));
+  fs::remove_all(tmp);
+}
+
+TEST(RenderCommand, AudioWritesTheSpanAsWavWithProgress) {
+  const fs::path tmp =
+      fs::temp_directory_path() / ("orvalith_render_audio_" + std::to_string(getpid()));
+  fs::remove_all(tmp);
+  fs::create_directories(tmp);
+  const std::string demo = std::string(ORVALITH_SOURCE_DIR) + "/assets/charts/testchart";
+  auto run = [&](const std::string& args) {
+    std::string cmd = std::string("\"") + ORVALITH_BINARY + "\" render-audio \"" + demo + "\" " +
+                      args + " --data-dir \"" + (tmp / "data").string() + "\" --config-dir \"" +
+                      (tmp / "cfg").string() + "\" 2>\"" + (tmp / "err.txt").string() + "\"";
+    int code = std::system(cmd.c_str());
+    std::ifstream in(tmp / "err.txt");
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::make_pair(code, err);
+  };
+  const fs::path out = tmp / "mix.wav";
+  auto [code, err] = run("--from 2 --to 5 --out \"" + out.string() + "\"");
+  ASSERT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("render-audio: "), std::string::npos) << err;
+  auto wav = platform::load_sound(out.string());
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->rate, 48000);
+  EXPECT_GE(wav->frames(), 3u * 48000);
+  EXPECT_LT(wav->frames(), 3u * 48000 + 800);  // whole 60 fps steps
+  float peak = 0;
+  for (float v : wav->samples) peak = std::max(peak, std::abs(v));
+  EXPECT_GT(peak, 0.05f);  // the song is in it
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_FALSE(fs::exists(tmp / "data"));
+  EXPECT_FALSE(fs::exists(tmp / "cfg"));
+
+  for (const char* bad : {"--from 5 --to 2", "--from 9999", "--to soon", ""}) {
+    const fs::path no = tmp / "no.wav";
+    auto [c, e] = run(std::string(bad) + (*bad ? " --out \"" + no.string() + "\"" : ""));
+    EXPECT_NE(c, 0) << bad;
+    EXPECT_NE(e.find("orvalith render-audio: "), std::string::npos) << bad << ": " << e;
+    EXPECT_FALSE(fs::exists(no)) << bad;
+  }
   fs::remove_all(tmp);
 }
 
