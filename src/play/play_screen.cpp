@@ -50,6 +50,8 @@ bool PlayScreen::open() {
 
 void PlayScreen::enter() {
   if (!opened_) open();
+  // The scene on screen is this one while the screen shows.
+  if (view_.has_scene()) Game.PS = &view_.scene();
   if (app()) fit(app()->width(), app()->height());
   build_draw_list();
 }
