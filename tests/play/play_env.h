@@ -2,6 +2,7 @@
 // A fresh run for play-screen tests: globals reset, a temporary data folder named after the
 // test, the built-in assets and the default skin read from them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -16,8 +17,10 @@ namespace playtest {
 
 inline std::filesystem::path fresh_play_env(const std::string& prefix) {
   namespace fs = std::filesystem;
+  // The pid keeps runs of the same tests from two builds at once apart.
   fs::path tmp = fs::temp_directory_path() /
-                 (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                  std::to_string(::getpid()));
   fs::remove_all(tmp);
   fs::create_directories(tmp);
   Path.reset();

@@ -155,6 +155,7 @@ TEST_F(PlayViewTest, EmbeddedViewKeepsToItsRectangle) {
   const SDL_Color red{255, 0, 0, 255};
   {
     auto img = shot("a.png");
+    ASSERT_TRUE(img);
     EXPECT_EQ(differing(img.get(), 0, 0, 960, 100, red), 0);
     EXPECT_EQ(differing(img.get(), 0, 460, 960, 540, red), 0);
     EXPECT_EQ(differing(img.get(), 0, 100, 200, 460, red), 0);
@@ -171,6 +172,7 @@ TEST_F(PlayViewTest, EmbeddedViewKeepsToItsRectangle) {
   driver.frames(1);
   {
     auto img = shot("b.png");
+    ASSERT_TRUE(img);
     EXPECT_EQ(differing(img.get(), 0, 0, 960, 100, red), 0);
     EXPECT_EQ(differing(img.get(), 0, 100, 200, 460, red), 0);
     EXPECT_EQ(differing(img.get(), 840, 100, 960, 460, red), 0);
@@ -185,6 +187,7 @@ TEST_F(PlayViewTest, EmbeddedViewKeepsToItsRectangle) {
   driver.frames(1);
   {
     auto img = shot("c.png");
+    ASSERT_TRUE(img);
     EXPECT_EQ(differing(img.get(), 0, 0, 960, 540, red), 0);
   }
 }
