@@ -100,13 +100,6 @@ bool tap_add_event(NoteEventManager& road, const EventPtr& event) {
   core::EventLayer* layer = st.get_current_event_layer();
   if (road.add_event(event, *layer) == 0) return false;
   JudgeLine* line = layer->line;
-  if (event->type == core::Channel::text) {
-    line->default_color = core::Color{};
-    line->hit_line = true;
-    line->text_visible = true;
-  } else if (event->type == core::Channel::color) {
-    line->default_color = core::Color{};
-  }
   if (!core::EventLayer::no_float_event(event->type)) {
     if (EventPtr last = layer->get_last(event.get())) event->start_value = last->end_value.get();
     if (EventPtr next = layer->get_next(event.get())) event->end_value = next->start_value.get();

@@ -66,6 +66,9 @@ class EditorState {
   // Floor positions of line `line` (-1: the current line); "线丢了喵喵喵" when there is none.
   void reload_speed(int line = -1);
   void reload_speed(core::JudgeLine& line);
+  // Every time in seconds again after a change of the tempo list: events (and their speed
+  // points), floor positions, notes; the play model looks at every note it may now hit or unhit.
+  void reload_times();
 
   // Note selection, in the order selected. Each change fires the selection signal once.
   const std::vector<core::NotePtr>& editing_note() const { return editing_note_; }

@@ -136,6 +136,16 @@ core::EventLayer* find_layer(const std::weak_ptr<JudgeLine>& line, int id) {
   return l->event_layers[static_cast<std::size_t>(id)].get();
 }
 
+void refresh_line_look(JudgeLine& line) {
+  if (!line.extended) return;
+  bool color = !line.extended->channel(core::Channel::color)->list.empty();
+  bool text = !line.extended->channel(core::Channel::text)->list.empty();
+  bool white = line.line_texture != "line.png" || line.has_attach_ui || color || text;
+  line.default_color = white ? core::Color{} : core::Color::from_hex(Game.gold_color);
+  line.hit_line = line.has_attach_ui || text;
+  line.text_visible = text;
+}
+
 void rebuild_speed_points(core::EventLayer& layer) {
   core::EventManager* speed = layer.channel(core::Channel::speed);
   core::EventManager* authored = layer.channel(core::Channel::undivided_speed);
@@ -153,6 +163,16 @@ namespace {
 bool has_speed(const std::vector<EventPtr>& events) {
   return std::any_of(events.begin(), events.end(),
                      [](const EventPtr& e) { return e->type == core::Channel::undivided_speed; });
+}
+
+// After the events changed: speed floors, and the tint that colour and text events decide.
+void after_events(EditorState& st, core::EventLayer& layer, const std::vector<EventPtr>& events,
+                  bool added) {
+  if (has_speed(events)) {
+    if (added) road::rebuild_speed_points(layer);
+    st.reload_speed(*layer.line);
+  }
+  if (layer.extended()) road::refresh_line_look(*layer.line);
 }
 
 // A layer found again from its line when a step runs.
@@ -173,12 +193,20 @@ std::shared_ptr<NoteEventManager::Context> open_context(const Ctx& ctx) {
   return c;
 }
 
+// The line of a step, while it is still a line of the chart (a deleted line may live on
+// elsewhere, detached).
+JudgeLinePtr chart_line(const NoteEventManager::Context& c, const std::weak_ptr<JudgeLine>& wl) {
+  auto line = wl.lock();
+  if (!line || road::line_handle(c.state->scene, *line) != line) return nullptr;
+  return line;
+}
+
 // The replayed operations. Each checks what it finds, so a step never acts on a gone line.
 void put_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl, const std::vector<NotePtr>& ns,
                const std::vector<int>* ranks) {
   auto c = open_context(ctx);
   if (!c) return;
-  auto line = wl.lock();
+  auto line = chart_line(*c, wl);
   if (!line) return c->history->refuse(kLineGone);
   // Put back last-removed first, so every rank is taken in the list it was measured in.
   auto put = [&](std::size_t i) {
@@ -197,7 +225,7 @@ void take_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl,
                 const std::vector<NotePtr>& ns) {
   auto c = open_context(ctx);
   if (!c) return;
-  auto line = wl.lock();
+  auto line = chart_line(*c, wl);
   if (!line) return c->history->refuse(kLineGone);
   std::vector<NotePtr> gone;
   for (const auto& n : ns)
@@ -212,7 +240,7 @@ void put_events(const Ctx& ctx, const LayerRef& ref, const std::vector<EventPtr>
                 const std::vector<int>* ranks) {
   auto c = open_context(ctx);
   if (!c) return;
-  core::EventLayer* layer = ref.get();
+  core::EventLayer* layer = chart_line(*c, ref.line) ? ref.get() : nullptr;
   if (!layer) return c->history->refuse(kLineGone);
   auto put = [&](std::size_t i) {
     const EventPtr& e = es[i];
@@ -224,16 +252,13 @@ void put_events(const Ctx& ctx, const LayerRef& ref, const std::vector<EventPtr>
     for (std::size_t i = es.size(); i-- > 0;) put(i);
   else
     for (std::size_t i = 0; i < es.size(); ++i) put(i);
-  if (has_speed(es)) {
-    road::rebuild_speed_points(*layer);
-    c->state->reload_speed(*layer->line);
-  }
+  after_events(*c->state, *layer, es, true);
 }
 
 void take_events(const Ctx& ctx, const LayerRef& ref, const std::vector<EventPtr>& es) {
   auto c = open_context(ctx);
   if (!c) return;
-  core::EventLayer* layer = ref.get();
+  core::EventLayer* layer = chart_line(*c, ref.line) ? ref.get() : nullptr;
   if (!layer) return c->history->refuse(kLineGone);
   std::vector<EventPtr> gone;
   for (const auto& e : es)
@@ -242,7 +267,7 @@ void take_events(const Ctx& ctx, const LayerRef& ref, const std::vector<EventPtr
       gone.push_back(e);
     }
   c->state->events_left(gone);
-  if (has_speed(es)) c->state->reload_speed(*layer->line);
+  after_events(*c->state, *layer, es, false);
 }
 
 // Keeps a list's first copy of each object.
@@ -384,11 +409,7 @@ int NoteEventManager::add_event(const std::vector<EventPtr>& in, core::EventLaye
   if (placed) DebugLayer.add_text("事件已在事件层中，不能重复添加", "error");
   if (events.empty()) return 0;
   for (const auto& e : events) layer.add_event(e, e->type);
-  bool speed = has_speed(events);
-  if (speed) {
-    road::rebuild_speed_points(layer);
-    state.reload_speed(*layer.line);
-  }
+  after_events(state, layer, events, true);
   if (add_history) {
     LayerRef ref{handle, layer.id};
     Ctx ctx = context_;
@@ -428,7 +449,7 @@ int NoteEventManager::remove_event(const std::vector<EventPtr>& in, core::EventL
     layer.remove_event(e);
   }
   state.events_left(events);
-  if (has_speed(events)) state.reload_speed(*layer.line);
+  after_events(state, layer, events, false);
   if (add_history) {
     LayerRef ref{handle, layer.id};
     Ctx ctx = context_;

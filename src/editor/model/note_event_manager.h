@@ -79,6 +79,8 @@ void restore_rank(core::JudgeLine& line, const core::Note* note, int rank);
 void restore_rank(core::EventLayer& layer, const core::Event* event, int rank);
 // A layer of a line found again by its number (4: the extended layer), or null.
 core::EventLayer* find_layer(const std::weak_ptr<core::JudgeLine>& line, int id);
+// The tint, hit-line and text flags a load gives a line, from its image and extended events.
+void refresh_line_look(core::JudgeLine& line);
 // Remakes a layer's speed points in the order of its speed events, as a load makes them.
 void rebuild_speed_points(core::EventLayer& layer);
 
