@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "core/easing.h"
@@ -88,9 +89,32 @@ double number(const Json& obj, const char* key, double def, Scope& s) {
 }
 
 // A number kept in its own JSON form when it is one (so ints stay ints), else the default.
+// Values beyond this are no chart's; clamping them keeps every product finite, so nothing is
+// written as null and every converted chart loads.
+constexpr double value_limit = 1e9;
+
+double bounded(double v, const char* key, Scope& s) {
+  if (std::isfinite(v) && std::abs(v) <= value_limit) return v;
+  s.note(std::string(key) + "的值超出范围，已限制为" + (v < 0 ? "-" : "") + "1e9");
+  return v < 0 ? -value_limit : value_limit;
+}
+
+// Whole-number keys of a chart file hold 32-bit values.
+long long int32_of(double v, const char* key, Scope& s) {
+  constexpr long long lim = 2147483647;
+  long long w = ChartConverter::whole(v);
+  if (w >= -lim && w <= lim) return w;
+  s.note(std::string(key) + "的值超出范围，已限制为" + std::to_string(w < 0 ? -lim : lim));
+  return w < 0 ? -lim : lim;
+}
+
 Json number_json(const Json& obj, const char* key, const Json& def, Scope& s) {
   const Json& v = at(obj, key);
-  if (v.is_number() && as_number(v)) return v;
+  if (v.is_number() && as_number(v)) {
+    double d = v.get<double>();
+    if (std::abs(d) > value_limit) return bounded(d, key, s);
+    return v;
+  }
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (!has(obj, key))
     s.note(std::string("缺少") + key + "，已用默认值");
@@ -121,14 +145,30 @@ bool is_one(const Json& v) {
   return d && *d == 1;
 }
 
-// Whole-number triple as it stands (RPE -> ours keeps unreduced times).
+// Whole-number triple as it stands (RPE -> ours keeps unreduced times), within what a chart
+// file can hold: a denominator of 0 or less means whole beats, and a time beyond a million beats
+// is cut to it.
 Json time_ints(const Json& obj, const char* key, Scope& s) {
   const Json& t = at(obj, key);
   if (t.is_array() && t.size() >= 3) {
     std::optional<double> a = as_number(t[0]), b = as_number(t[1]), c = as_number(t[2]);
     if (a && b && c) {
-      return Json::array(
-          {ChartConverter::whole(*a), ChartConverter::whole(*b), ChartConverter::whole(*c)});
+      constexpr double beat_limit = 1e6;
+      long long w = ChartConverter::whole(*a), n = ChartConverter::whole(*b),
+                d = ChartConverter::whole(*c);
+      if (d <= 0) {
+        s.note(std::string("时间") + key + "的分母为" + std::to_string(d) + "，已按整拍处理");
+        n = 0;
+        d = 1;
+      }
+      constexpr long long i32 = 2147483647;
+      double beats = static_cast<double>(w) + static_cast<double>(n) / static_cast<double>(d);
+      if (std::abs(beats) > beat_limit || std::abs(n) > i32 || d > i32 || std::abs(w) > i32) {
+        s.note(std::string("时间") + key + "超出范围，已限制为" + (beats < 0 ? "-" : "") +
+               "1000000拍");
+        return Json::array({beats < 0 ? -1000000 : 1000000, 0, 1});
+      }
+      return Json::array({w, n, d});
     }
   }
   s.note(std::string(has(obj, key) ? "时间" : "缺少时间") + key + "无效，已用[0, 0, 1]");
@@ -190,11 +230,12 @@ Json value_rpe_to_nvo(const Json& e, const char* key, std::string_view type, Sco
   }
   if (type == "rotate" || type == "speed") return number_json(e, key, 0.0, s);
   double v = number(e, key, 0, s);
-  if (type == "alpha") return v / 255.0;
+  if (type == "alpha") return bounded(v / 255.0, key, s);
   if (v == 0) return 0;
   // In the order the mapping is defined (1920 * v / 1350), so values match to the last bit.
-  if (type == "position_x") return ChartConverter::nvo_width * v / ChartConverter::rpe_width;
-  return ChartConverter::nvo_height * v / ChartConverter::rpe_height;
+  if (type == "position_x")
+    return bounded(ChartConverter::nvo_width * v / ChartConverter::rpe_width, key, s);
+  return bounded(ChartConverter::nvo_height * v / ChartConverter::rpe_height, key, s);
 }
 
 // Alpha and colour components are whole in RPE. A tiny nudge keeps values like 0.6 * 255
@@ -210,11 +251,12 @@ Json value_nvo_to_rpe(const Json& e, const char* key, std::string_view type, Sco
     return "";
   }
   double v = number(e, key, 0, s);
-  if (type == "alpha") return whole_nudged(v * 255);
-  if (type == "rotate" || type == "speed") return v;
+  if (type == "alpha") return whole_nudged(bounded(v * 255, key, s));
+  if (type == "rotate" || type == "speed") return bounded(v, key, s);
   if (v == 0) return 0;
-  if (type == "position_x") return ChartConverter::rpe_width * v / ChartConverter::nvo_width;
-  return ChartConverter::rpe_height * v / ChartConverter::nvo_height;
+  if (type == "position_x")
+    return bounded(ChartConverter::rpe_width * v / ChartConverter::nvo_width, key, s);
+  return bounded(ChartConverter::rpe_height * v / ChartConverter::nvo_height, key, s);
 }
 
 Json event_rpe_to_nvo(const Json& e, std::string_view type, Scope& s) {
@@ -223,7 +265,7 @@ Json event_rpe_to_nvo(const Json& e, std::string_view type, Scope& s) {
   r["end_time"] = time_ints(e, "endTime", s);
   r["start_value"] = value_rpe_to_nvo(e, "start", type, s);
   r["end_value"] = value_rpe_to_nvo(e, "end", type, s);
-  r["link_group"] = ChartConverter::whole(number(e, "linkgroup", 0, s));
+  r["link_group"] = int32_of(number(e, "linkgroup", 0, s), "linkgroup", s);
   if (has(e, "easingType")) {
     if (truthy(at(e, "bezier"))) {
       r["easing_mode"] = 1;
@@ -269,14 +311,27 @@ Json note_rpe_to_nvo(const Json& n, Scope& s) {
   } else if (!has(n, "above")) {
     s.note("缺少above，已按下方处理");
   }
-  if (has(n, "alpha")) r["alpha"] = number(n, "alpha", 255, s) / 255.0;
+  if (has(n, "alpha"))
+    r["alpha"] = bounded(number(n, "alpha", 255, s) / 255.0, "alpha", s);
+  else
+    s.note("按键缺少alpha，已按255（不透明）处理");
   r["fake"] = is_one(at(n, "isFake"));
+  if (has(n, "isFake") && !is_one(at(n, "isFake"))) {
+    auto d = as_number(at(n, "isFake"));
+    if (!d || *d != 0) s.note("按键的isFake值为" + shown(at(n, "isFake")) + "，按真按键处理");
+  }
   double x = number(n, "positionX", 0, s);
-  r["position_x"] =
-      x == 0 ? Json(0) : Json(ChartConverter::nvo_width * x / ChartConverter::rpe_width);
+  r["position_x"] = x == 0 ? Json(0)
+                           : Json(bounded(ChartConverter::nvo_width * x / ChartConverter::rpe_width,
+                                          "positionX", s));
   r["size"] = number_json(n, "size", 1.0, s);
   r["speed"] = number_json(n, "speed", 1.0, s);
-  r["type"] = ChartConverter::whole(number(n, "type", 4, s));
+  long long type = ChartConverter::whole(number(n, "type", 4, s));
+  if (type < 1 || type > 4) {
+    s.note("按键类型" + std::to_string(type) + "本程序没有，已按Tap处理");
+    type = 1;
+  }
+  r["type"] = type;
   r["offset_y"] = number_json(n, "yOffset", 0.0, s);
   r["visible_time"] = number_json(n, "visibleTime", 999999.0, s);
   return r;
@@ -300,6 +355,36 @@ Json channels_rpe_to_nvo(const Json& layer, const Channel* begin, const Channel*
   return map;
 }
 
+// The loader reads this many ordinary layers.
+constexpr size_t max_layers = 4;
+
+// Line keys RPE plays and we have no place for; only values other than RPE's defaults matter.
+void report_rpe_line_extras(const Json& l, Scope& s) {
+  static const std::pair<const char*, double> controls[] = {{"alphaControl", 1.0},
+                                                            {"posControl", 1.0},
+                                                            {"sizeControl", 1.0},
+                                                            {"skewControl", 0.0},
+                                                            {"yControl", 1.0}};
+  for (const auto& [key, def] : controls) {
+    const Json& list = at(l, key);
+    if (!list.is_array()) continue;
+    std::string field(key, std::strlen(key) - 7);  // "alphaControl" -> "alpha"
+    bool plain = true;
+    for (const auto& p : list) {
+      auto v = as_number(at(p, field.c_str()));
+      plain = plain && v && *v == def;
+    }
+    if (!plain) s.note(std::string(key) + "不是默认值，本程序不支持，已忽略");
+  }
+  const Json& anchor = at(l, "anchor");
+  if (!anchor.is_null()) {
+    bool centre = anchor.is_array() && anchor.size() == 2 && as_number(anchor[0]) == 0.5 &&
+                  as_number(anchor[1]) == 0.5;
+    if (!centre) s.note("anchor不是[0.5, 0.5]，本程序按中心处理");
+  }
+  if (truthy(at(l, "isGif"))) s.note("isGif：动图纹理本程序按静态图片显示");
+}
+
 Json line_rpe_to_nvo(const Json& l, const std::vector<std::string>& groups, Scope& s) {
   Json r;
   r["name"] = text(l, "Name", "Untitled", s);
@@ -308,8 +393,8 @@ Json line_rpe_to_nvo(const Json& l, const std::vector<std::string>& groups, Scop
   r["bpm_factor"] = factor;
   if (factor.get<double>() != 1)
     s.note("bpmfactor为" + factor.dump() + "，本程序不使用，已按1处理");
-  r["parent"] = ChartConverter::whole(number(l, "father", -1, s));
-  r["order"] = ChartConverter::whole(number(l, "zOrder", 0, s));
+  r["parent"] = int32_of(number(l, "father", -1, s), "father", s);
+  r["order"] = int32_of(number(l, "zOrder", 0, s), "zOrder", s);
   r["cover"] = is_one(at(l, "isCover"));
   if (!has(l, "isCover")) s.note("缺少isCover，已用默认值");
   r["ui_link"] = "";
@@ -320,24 +405,66 @@ Json line_rpe_to_nvo(const Json& l, const std::vector<std::string>& groups, Scop
   if (rpe_layers.is_array()) {
     size_t n = rpe_layers.size();
     while (n > 0 && rpe_layers[n - 1].is_null()) --n;
+    std::string gaps;
     for (size_t i = 0; i < n; ++i) {
       const Json& layer = rpe_layers[i];
       if (!layer.is_object()) {
-        if (!layer.is_null()) s.note("eventLayers中有不是事件层的条目，已跳过");
+        if (layer.is_null())
+          gaps += (gaps.empty() ? "" : "、") + std::to_string(i);
+        else
+          s.note("eventLayers中有不是事件层的条目，已跳过");
         continue;
       }
       Json map =
           channels_rpe_to_nvo(layer, std::begin(layer_channels), std::end(layer_channels), s);
-      if (!map.empty()) layers.push_back(std::move(map));
+      if (map.empty()) continue;
+      // Layers add up, so moving one up changes nothing; past four there is no slot for it.
+      if (layers.size() == max_layers) {
+        size_t events = 0;
+        for (const auto& [k, list] : map.items()) events += list.size();
+        s.note("事件层" + std::to_string(i) + "超出本程序的" + std::to_string(max_layers) +
+               "层，已丢弃（" + std::to_string(events) + "个事件）");
+        continue;
+      }
+      layers.push_back(std::move(map));
     }
+    if (!gaps.empty()) s.note("eventLayers中第" + gaps + "项为null，其后的事件层已前移");
   }
+  if (layers.empty()) {
+    // RPE shows a line without events at alpha 0 and moves nothing; our loader would give it
+    // the template layer (visible, speed 10), so spell out RPE's zeros.
+    Json layer = Json::object();
+    for (const char* k : {"alpha", "position_x", "position_y", "rotate", "speed"})
+      layer[k] = Json::array({{{"easing_mode", 0},
+                               {"easing_value", 1},
+                               {"link_group", 0},
+                               {"start_time", {0, 0, 1}},
+                               {"end_time", {1, 0, 1}},
+                               {"start_value", 0},
+                               {"end_value", 0}}});
+    layers.push_back(std::move(layer));
+    s.note("判定线没有事件，已写为全为0的事件层（与RPE中一样不可见、不移动）");
+  }
+  report_rpe_line_extras(l, s);
   const Json& ext = at(l, "extended");
   if (ext.is_object()) {
     Json map =
         channels_rpe_to_nvo(ext, std::begin(extended_channels), std::end(extended_channels), s);
     if (!map.empty()) r["extended_events"] = std::move(map);
     for (const auto& [key, value] : ext.items()) {
-      if (key == "inclineEvents" || !value.is_array() || value.empty()) continue;
+      if (key == "inclineEvents") {
+        size_t tilted = 0;
+        if (value.is_array())
+          for (const auto& e : value) {
+            auto a = as_number(at(e, "start")), b = as_number(at(e, "end"));
+            tilted += (a && *a != 0) || (b && *b != 0);
+          }
+        if (tilted)
+          s.note("inclineEvents（倾斜）本程序不支持，已丢弃（" + std::to_string(tilted) +
+                 "个不为0的事件）");
+        continue;
+      }
+      if (!value.is_array() || value.empty()) continue;
       bool known = false;
       for (const auto& c : extended_channels) known = known || key == c.rpe;
       if (!known) s.note("extended中的" + key + "本程序不支持，未转换");
@@ -392,6 +519,10 @@ Json event_nvo_to_rpe(const Json& e, std::string_view type, Scope& s) {
     bezier = truthy(at(e, "use_bezier"));
     bez_points = points(at(e, "bezier_points"), s);
     legacy = static_cast<int>(ChartConverter::whole(number(e, "easing_type", 1, s)));
+    if (!bezier && (legacy < 1 || legacy > 29)) {
+      s.note("旧缓动编号" + std::to_string(legacy) + "RPE没有，已写为线性");
+      legacy = 1;
+    }
   } else {
     long long mode = ChartConverter::whole(number(e, "easing_mode", 0, s));
     if (mode == 1) {
@@ -431,16 +562,17 @@ Json note_nvo_to_rpe(const Json& n, Scope& s) {
       ChartConverter::reduced_time(has(n, "start_time") ? n["start_time"] : t["start_time"]);
   r["endTime"] = ChartConverter::reduced_time(has(n, "end_time") ? n["end_time"] : t["end_time"]);
   r["above"] = truthy(has(n, "above") ? n["above"] : t["above"]) ? 1 : 0;
-  r["alpha"] = whole_nudged(num("alpha") * 255);
+  r["alpha"] = whole_nudged(bounded(num("alpha") * 255, "alpha", s));
   r["isFake"] = truthy(at(n, "fake")) ? 1 : 0;
   double x = num("position_x");
-  r["positionX"] =
-      x == 0 ? Json(0.0) : Json(ChartConverter::rpe_width * x / ChartConverter::nvo_width);
-  r["size"] = num("size");
-  r["speed"] = num("speed");
+  r["positionX"] = x == 0 ? Json(0.0)
+                          : Json(bounded(ChartConverter::rpe_width * x / ChartConverter::nvo_width,
+                                         "position_x", s));
+  r["size"] = bounded(num("size"), "size", s);
+  r["speed"] = bounded(num("speed"), "speed", s);
   r["type"] = ChartConverter::whole(num("type"));
-  r["visibleTime"] = num("visible_time");
-  r["yOffset"] = num("offset_y");
+  r["visibleTime"] = bounded(num("visible_time"), "visible_time", s);
+  r["yOffset"] = bounded(num("offset_y"), "offset_y", s);
   return r;
 }
 
@@ -682,7 +814,11 @@ Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report
       for (const auto& b : list) {
         if (!b.is_object()) continue;
         Json tempo = number_json(b, "bpm", 120.0, s);
-        if (tempo.get<double>() <= 0) s.note("BPM为" + tempo.dump() + "，不是正数");
+        // Our reader takes no tempo at or below 0, and a vanishing one makes beats endless.
+        if (!(tempo.get<double>() >= 1e-3)) {
+          s.note("BPM为" + tempo.dump() + "，无法使用，已删除这个BPM");
+          continue;
+        }
         bpm.push_back(Json::array({time_ints(b, "startTime", s), std::move(tempo)}));
       }
     }
@@ -813,7 +949,8 @@ Json ChartConverter::chart_nvo_to_rpe(const Json& data, const InfoList& info,
   return r;
 }
 
-InfoList ChartConverter::info_nvo_to_rpe(const Json& data, const Json& editor_data) {
+InfoList ChartConverter::info_nvo_to_rpe(const Json& data, const Json& editor_data,
+                                         ConversionReport* report) {
   auto value = [](const Json& map, const char* key) -> std::string {
     const Json& v = at(map, key);
     if (v.is_null()) return "Unknow";
@@ -830,7 +967,19 @@ InfoList ChartConverter::info_nvo_to_rpe(const Json& data, const Json& editor_da
                 {"Level", value(data, "level")},
                 {"Name", value(data, "name")},
                 {"Song", value(data, "song")}};
-  r.emplace_back("Offset", std::to_string(whole(as_number(at(data, "offset")).value_or(0))));
+  double offset = as_number(at(data, "offset")).value_or(0);
+  r.emplace_back("Offset", std::to_string(whole(offset)));
+  Scope s(report, "data.json");
+  if (offset != std::trunc(offset))
+    s.note("offset " + shown(at(data, "offset")) + "毫秒在RPE中只能是整数，已写为" +
+           std::to_string(whole(offset)));
+  if (data.is_object()) {
+    static const char* known[] = {"artist",      "chart", "charter", "id",   "illustration",
+                                  "illustrator", "level", "name",    "song", "offset"};
+    for (const auto& [key, value] : data.items())
+      if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return key == k; }))
+        s.note(key + "在RPE中没有对应，未导出");
+  }
   r.emplace_back("EditTime", value(editor_data, "editing"));
   r.emplace_back("LastEditTime", value(editor_data, "last_edit"));
   r.emplace_back("Group", value(editor_data, "group"));
@@ -851,6 +1000,7 @@ std::string ChartConverter::get_info_txt(const InfoList& info) {
 
 InfoMap ChartConverter::parse_info_txt(std::string_view text) {
   InfoMap map;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // would cling to the first key
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);

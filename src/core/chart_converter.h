@@ -57,7 +57,8 @@ class ChartConverter {
   // Ours -> RPE.
   static Json chart_nvo_to_rpe(const Json& data, const InfoList& info,
                                ConversionReport* report = nullptr);
-  static InfoList info_nvo_to_rpe(const Json& data, const Json& editor_data);
+  static InfoList info_nvo_to_rpe(const Json& data, const Json& editor_data,
+                                  ConversionReport* report = nullptr);
 
   // info.txt text of an information map, and the parse of one.
   static std::string get_info_txt(const InfoList& info);

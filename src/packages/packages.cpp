@@ -6,6 +6,7 @@
 
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "core/play_scene.h"
 #include "packages/fs_util.h"
 #include "platform/zip_archive.h"
 
@@ -97,6 +98,65 @@ bool write_nvo_files(const std::string& dir, const NvoFiles& f, std::string* err
     written.push_back(std::move(s));
   }
   return true;
+}
+
+// What a converted folder says when the play screen opens it: "" when it loads. The check borrows
+// the global chart state and puts it back, so a live scene is not disturbed.
+std::string load_problem(const std::string& dir) {
+  const std::string saved_chart = Path.current_chart;
+  const core::BpmList saved_list = Game.bpm_list;
+  const double saved_bpm = Game.bpm, saved_time = Game.current_time;
+  core::PlayScene* saved_ps = Game.PS;
+  std::string why;
+  {
+    Path.current_chart = dir;
+    core::PlayScene ps;
+    core::LoadResult r = ps.load_chart_info();
+    if (r) r = ps.load_chart_file();
+    if (!r) why = r.error;
+  }
+  Path.current_chart = saved_chart;
+  Game.bpm_list = saved_list;
+  Game.bpm = saved_bpm;
+  Game.current_time = saved_time;
+  Game.PS = saved_ps;
+  return why;
+}
+
+// Converted files are written into a staging folder beside their place and only moved in once
+// they load, so a conversion that our own reader would refuse changes nothing.
+constexpr const char* staging_name = ".orvalith-staging";
+
+std::string stage_nvo_files(const std::string& dir, const NvoFiles& f, std::string* error) {
+  std::string staging = dir + "/" + staging_name;
+  remove_tree(staging);  // a leftover of an interrupted run
+  if (!make_dirs(staging, error)) return "";
+  if (!write_nvo_files(staging, f, error)) {
+    remove_tree(staging);
+    return "";
+  }
+  std::string why = load_problem(staging);
+  if (!why.empty()) {
+    remove_tree(staging);
+    if (error) *error = "转换结果无法打开：" + why;
+    return "";
+  }
+  return staging;
+}
+
+// Moves the three staged files into dir; the staging folder goes either way.
+bool move_staged(const std::string& staging, const std::string& dir, const NvoFiles& f,
+                 std::string* error) {
+  bool ok = true;
+  for (const std::string& name : {std::string("data.json"), std::string(".editor"), f.chart_name}) {
+    if (std::rename((staging + "/" + name).c_str(), (dir + "/" + name).c_str()) != 0) {
+      if (error) *error = "无法把" + name + "移入" + dir;
+      ok = false;
+      break;
+    }
+  }
+  remove_tree(staging);
+  return ok;
 }
 
 // Our atomic writes leave "<name>.tmp<digits>" behind only when interrupted; not chart files.
@@ -225,7 +285,7 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
     if (!zip.add_file(f, dir + "/" + f, &why)) return fail(why);
   }
   if (format != 0) {
-    core::InfoList info = ChartConverter::info_nvo_to_rpe(data, editor);
+    core::InfoList info = ChartConverter::info_nvo_to_rpe(data, editor, &r.report);
     Json rpe = ChartConverter::chart_nvo_to_rpe(chart, info, &r.report);
     for (const char* key : {"song", "illustration"}) {
       std::string file = text_of(data, key, "");
@@ -313,6 +373,22 @@ std::vector<ImportResult> import_packages(const Env& env, const std::vector<std:
 
 // ---------------------------------------------------------------- repair
 
+// Keys info.txt lacks are taken from the chart's own META, the best description there is.
+void fill_from_meta(core::InfoMap& info, const Json& rpe) {
+  if (!rpe.is_object() || !rpe.contains("META") || !rpe["META"].is_object()) return;
+  const Json& meta = rpe["META"];
+  const std::pair<const char*, const char*> keys[] = {
+      {"Name", "name"},       {"Composer", "composer"},
+      {"Charter", "charter"}, {"Level", "level"},
+      {"Song", "song"},       {"Picture", "background"},
+      {"Path", "id"},         {"Illustrator", "illustration"}};
+  for (const auto& [k, m] : keys) {
+    auto it = meta.find(m);
+    if (it == meta.end() || info.count(k)) continue;
+    info[k] = it->is_string() ? it->get<std::string>() : it->dump();
+  }
+}
+
 std::vector<std::string> repair_candidates(const Env& env) {
   std::vector<std::string> out;
   const std::string charts = env.data_dir + "charts/";
@@ -343,17 +419,44 @@ RepairResult repair_folder(const std::string& folder, const MessageSink& message
   if (!rpe) return skip(why);
   std::string problem = ChartConverter::rpe_chart_problem(*rpe);
   if (!problem.empty()) return skip(chart_it->second + problem);
+  // Our own chart already lives here: writing data.json anew would orphan its chart file.
+  if (is_file(folder + "/data.json"))
+    return skip("文件夹中已有本程序的谱面（data.json），请先移走data.json或info.txt");
 
+  const std::string chart_name = chart_it->second;
+  fill_from_meta(info, *rpe);
   NvoFiles files = rpe_to_nvo_files(*rpe, info, r.report);
+  files.chart_name = chart_name;
+  files.data["chart"] = chart_name;
   for (const char* key : {"Song", "Picture"}) {
     auto it = info.find(key);
     if (it != info.end() && !is_file(folder + "/" + it->second))
       r.report.add(std::string("info.txt中的") + key + "文件" + it->second + "不在谱面文件夹中");
   }
-  if (!write_nvo_files(folder, files, &why)) return skip(why);
+  std::string staging = stage_nvo_files(folder, files, &why);
+  if (staging.empty()) return skip(why);
+  // The RPE original stays beside our chart, under a name of its own.
+  std::string stem = chart_name.substr(0, chart_name.rfind('.'));
+  if (stem.empty()) stem = chart_name;
+  std::string keep = stem + ".rpe.json";
+  for (int i = 1; std::filesystem::exists(folder + "/" + keep); ++i)
+    keep = stem + ".rpe_" + std::to_string(i) + ".json";
+  if (std::rename((folder + "/" + chart_name).c_str(), (folder + "/" + keep).c_str()) != 0) {
+    remove_tree(staging);
+    return skip("无法保留原RPE谱面文件" + chart_name);
+  }
+  if (!move_staged(staging, folder, files, &why)) {
+    // Put the RPE chart back so the folder is as it was; what moved in goes.
+    std::remove((folder + "/data.json").c_str());
+    if (!is_file(folder + "/" + chart_name))
+      std::rename((folder + "/" + keep).c_str(), (folder + "/" + chart_name).c_str());
+    return skip(why);
+  }
+  r.kept_original = keep;
   if (std::remove((folder + "/info.txt").c_str()) != 0)
     say(message, "谱面" + shown + "的info.txt无法删除，下次修复会再次转换", "error");
   say(message, "谱面" + shown + "转换成功");
+  say(message, "原RPE谱面文件已保留为" + keep);
   say_report(message, "谱面" + base_name(shown) + "：", r.report);
   r.converted = true;
   return r;
@@ -393,20 +496,8 @@ bool convert_rpe_file(const std::string& rpe_path, const std::string& info_path,
       return false;
     }
     info = ChartConverter::parse_info_txt(*text);
-  } else {
-    // Without an info.txt the chart's own META is the best description there is.
-    const Json meta = rpe->contains("META") ? (*rpe)["META"] : Json::object();
-    const std::pair<const char*, const char*> keys[] = {
-        {"Name", "name"},       {"Composer", "composer"},
-        {"Charter", "charter"}, {"Level", "level"},
-        {"Song", "song"},       {"Picture", "background"},
-        {"Path", "id"},         {"Illustrator", "illustration"}};
-    for (const auto& [k, m] : keys) {
-      auto it = meta.is_object() ? meta.find(m) : meta.end();
-      if (meta.is_object() && it != meta.end())
-        info[k] = it->is_string() ? it->get<std::string>() : it->dump();
-    }
   }
+  fill_from_meta(info, *rpe);
   if (!is_chart_file_name(info["Chart"])) {
     std::string fallback = base_name(rpe_path);
     if (!is_chart_file_name(fallback)) fallback = "chart.json";
@@ -416,7 +507,8 @@ bool convert_rpe_file(const std::string& rpe_path, const std::string& info_path,
   }
   NvoFiles files = rpe_to_nvo_files(*rpe, info, report);
   if (!make_dirs(out_dir, error)) return false;
-  return write_nvo_files(out_dir, files, error);
+  std::string staging = stage_nvo_files(out_dir, files, error);
+  return !staging.empty() && move_staged(staging, out_dir, files, error);
 }
 
 bool convert_nvo_folder(const std::string& chart_dir, const std::string& out_json,
@@ -434,7 +526,7 @@ bool convert_nvo_folder(const std::string& chart_dir, const std::string& out_jso
   std::string why;
   Json editor = Json::object();
   if (auto e = read_json(chart_dir + "/.editor", &why)) editor = std::move(*e);
-  core::InfoList info = ChartConverter::info_nvo_to_rpe(*data, editor);
+  core::InfoList info = ChartConverter::info_nvo_to_rpe(*data, editor, &report);
   Json rpe = ChartConverter::chart_nvo_to_rpe(*chart, info, &report);
   if (!core::write_file_atomic(out_json, ChartConverter::dump(rpe), error)) return false;
   if (!info_out.empty() &&

@@ -71,7 +71,8 @@ std::vector<ImportResult> import_packages(const Env& env, const std::vector<std:
 // --- repair ---
 struct RepairResult {
   bool converted = false;
-  std::string error;  // why a folder with an info.txt was not converted
+  std::string kept_original;  // the RPE chart file's new name beside ours
+  std::string error;          // why a folder with an info.txt was not converted
   core::ConversionReport report;
 };
 // Sub-folders of charts/ in listing order; the app repairs one of them per frame.

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include "core/play_scene.h"
+#include "model_fixture.h"
 
 using core::ChartConverter;
 using core::ConversionReport;
@@ -189,7 +193,10 @@ TEST(ChartConverter, LayersGroupsAndExtended) {
   EXPECT_EQ(c["lines_list"][0]["events"].size(), 1u);
   EXPECT_EQ(c["lines_list"][1]["events"].size(), 2u);
   EXPECT_TRUE(c["lines_list"][1]["events"][1].contains("alpha"));
-  EXPECT_FALSE(c["lines_list"][2].contains("events"));
+  // RPE shows a line without events hidden and still; ours would fill in a visible layer.
+  ASSERT_EQ(c["lines_list"][2]["events"].size(), 1u);
+  EXPECT_EQ(c["lines_list"][2]["events"][0]["alpha"][0]["end_value"], 0);
+  EXPECT_EQ(c["lines_list"][2]["events"][0]["speed"][0]["start_value"], 0);
   EXPECT_FALSE(c["lines_list"][2].contains("notes"));
   EXPECT_EQ(c["lines_list"][2]["group"], "Default");  // index == number of groups
   EXPECT_EQ(c.size(), 3u);
@@ -286,7 +293,8 @@ TEST(ChartConverter, MissingKeysTakeDefaultsAndAreReported) {
   EXPECT_EQ(l["events"].size(), 2u);  // a null between layers is skipped
   EXPECT_EQ(l["events"][0]["position_y"][0]["easing_value"], 5);
   EXPECT_EQ(l["notes"][0]["offset_y"], 0.0);
-  EXPECT_FALSE(c["lines_list"][1].contains("events"));
+  EXPECT_EQ(c["lines_list"][1]["events"][0]["alpha"][0]["start_value"], 0);
+  EXPECT_TRUE(report_has(report, "判定线1：判定线没有事件"));
   EXPECT_TRUE(report_has(report, "判定线0：缺少Group"));
   EXPECT_TRUE(report_has(report, "判定线0：缺少isCover"));
   EXPECT_TRUE(report_has(report, "判定线0：缺少yOffset"));
@@ -556,4 +564,144 @@ TEST(ChartConverter, DeeplyNestedValuesDoNotExhaustTheStack) {
   auto info =
       ChartConverter::info_nvo_to_rpe({{"artist", *ChartConverter::parse(deep, nullptr)}}, {});
   EXPECT_EQ(info[0].second, "Unknow");
+}
+
+namespace {
+
+struct Hostile : fixture::ModelTest {};
+
+}  // namespace
+
+// An RPE chart of one line with one change applied: the conversion says so and its result loads.
+TEST_F(Hostile, EveryConvertedChartLoadsAndEveryChangeIsReported) {
+  Json layer = {{"moveXEvents", {rpe_event(1.0, 2.0)}}};
+  Json tap = {{"above", 1},
+              {"alpha", 255},
+              {"endTime", {1, 0, 1}},
+              {"isFake", 0},
+              {"positionX", 10.0},
+              {"size", 1.0},
+              {"speed", 1.0},
+              {"startTime", {1, 0, 1}},
+              {"type", 1},
+              {"visibleTime", 999999.0},
+              {"yOffset", 0.0}};
+  struct Case {
+    const char* what;
+    std::function<void(Json& chart)> change;
+    const char* reported;
+    std::function<void(const Json& own)> check;
+  } cases[] = {
+      {"denominator 0 in BPMList",
+       [](Json& c) {
+         c["BPMList"][0]["startTime"] = {0, 1, 0};
+       },
+       "分母为0",
+       [](const Json& o) {
+         EXPECT_EQ(o["bpm_list"][0][0], Json({0, 0, 1}));
+       }},
+      {"denominator 0 in an event",
+       [](Json& c) {
+         c["judgeLineList"][0]["eventLayers"][0]["moveXEvents"][0]["endTime"] = {2, 3, 0};
+       },
+       "分母为0", nullptr},
+      {"negative bpm",
+       [](Json& c) {
+         c["BPMList"].push_back({{"bpm", -60.0}, {"startTime", {4, 0, 1}}});
+       },
+       "已删除这个BPM", [](const Json& o) { EXPECT_EQ(o["bpm_list"].size(), 1u); }},
+      {"only a negative bpm", [](Json& c) { c["BPMList"][0]["bpm"] = -1.0; }, "没有BPM",
+       [](const Json& o) { EXPECT_EQ(o["bpm_list"][0][1], 120.0); }},
+      {"huge value",
+       [](Json& c) { c["judgeLineList"][0]["eventLayers"][0]["moveXEvents"][0]["start"] = 1e308; },
+       "超出范围",
+       [](const Json& o) {
+         EXPECT_EQ(o["lines_list"][0]["events"][0]["position_x"][0]["start_value"], 1e9);
+       }},
+      {"huge time",
+       [](Json& c) {
+         c["judgeLineList"][0]["eventLayers"][0]["moveXEvents"][0]["endTime"] = {1e300, 0, 1};
+       },
+       "超出范围", nullptr},
+      {"fifth layer",
+       [&](Json& c) {
+         c["judgeLineList"][0]["eventLayers"] = {layer, layer, layer, layer, layer};
+       },
+       "事件层4超出本程序的4层，已丢弃（1个事件）",
+       [](const Json& o) { EXPECT_EQ(o["lines_list"][0]["events"].size(), 4u); }},
+      {"nulls between layers",
+       [&](Json& c) {
+         c["judgeLineList"][0]["eventLayers"] = {layer, nullptr, nullptr, layer, nullptr};
+       },
+       "第1、2项为null", [](const Json& o) { EXPECT_EQ(o["lines_list"][0]["events"].size(), 2u); }},
+      {"tilt",
+       [](Json& c) {
+         c["judgeLineList"][0]["extended"] = {{"inclineEvents", {rpe_event(0.0, 30.0)}}};
+       },
+       "inclineEvents", nullptr},
+      {"control",
+       [](Json& c) {
+         c["judgeLineList"][0]["posControl"] = {{{"pos", 2.0}, {"easing", 1}, {"x", 0.0}},
+                                                {{"pos", 1.0}, {"easing", 1}, {"x", 9999999.0}}};
+       },
+       "posControl", nullptr},
+      {"anchor",
+       [](Json& c) {
+         c["judgeLineList"][0]["anchor"] = {0.0, 0.5};
+       },
+       "anchor", nullptr},
+      {"gif", [](Json& c) { c["judgeLineList"][0]["isGif"] = true; }, "isGif", nullptr},
+      {"note type 9",
+       [&](Json& c) {
+         c["judgeLineList"][0]["notes"] = {tap};
+         c["judgeLineList"][0]["notes"][0]["type"] = 9;
+       },
+       "按键类型9", [](const Json& o) { EXPECT_EQ(o["lines_list"][0]["notes"][0]["type"], 1); }},
+      {"isFake 2",
+       [&](Json& c) {
+         c["judgeLineList"][0]["notes"] = {tap};
+         c["judgeLineList"][0]["notes"][0]["isFake"] = 2;
+       },
+       "isFake值为2", nullptr},
+      {"no note alpha",
+       [&](Json& c) {
+         c["judgeLineList"][0]["notes"] = {tap};
+         c["judgeLineList"][0]["notes"][0].erase("alpha");
+       },
+       "缺少alpha", nullptr},
+  };
+  for (const auto& c : cases) {
+    Json rpe = rpe_chart({rpe_line({layer})});
+    c.change(rpe);
+    ConversionReport report;
+    Json own = ChartConverter::chart_rpe_to_nvo(rpe, &report);
+    EXPECT_TRUE(report_has(report, c.reported)) << c.what << "\n" << report.text();
+    if (c.check) c.check(own);
+    core::PlayScene ps;
+    auto loaded = ps.load_chart(own);
+    EXPECT_TRUE(loaded) << c.what << ": " << loaded.error;
+    EXPECT_EQ(ChartConverter::dump(own).find("null"), std::string::npos) << c.what;
+  }
+}
+
+TEST(ChartConverter, OwnToRpeReportsWhatItRoundsDropsOrClamps) {
+  Json legacy = own_event(0.0, 1.0);
+  legacy.erase("easing_mode");
+  legacy.erase("easing_value");
+  legacy["use_bezier"] = false;
+  legacy["bezier_points"] = {0.0, 0.0, 0.0, 0.0};
+  legacy["easing_type"] = 0;
+  Json far = own_event(1e308, 0.0);
+  Json chart = own_chart({own_line({{{"position_x", {far}}, {"rotate", {legacy}}}})});
+  Json data = {{"name", "n"}, {"offset", 12.7}, {"bpm_note", "kept only here"}};
+  ConversionReport report;
+  core::InfoList info = ChartConverter::info_nvo_to_rpe(data, {}, &report);
+  Json r = ChartConverter::chart_nvo_to_rpe(chart, info, &report);
+  const Json& layer = r["judgeLineList"][0]["eventLayers"][0];
+  EXPECT_EQ(layer["moveXEvents"][0]["start"], 1e9);
+  EXPECT_EQ(layer["rotateEvents"][0]["easingType"], 1);
+  EXPECT_EQ(r["META"]["offset"], 12);
+  for (const char* what : {"超出范围", "旧缓动编号0", "offset 12.7", "bpm_note"})
+    EXPECT_TRUE(report_has(report, what)) << what << "\n" << report.text();
+  EXPECT_EQ(ChartConverter::dump(r).find("null"), std::string::npos);
 }

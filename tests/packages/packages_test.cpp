@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/paths.h"
+#include "core/play_scene.h"
 #include "platform/zip_archive.h"
 
 namespace fs = std::filesystem;
@@ -354,6 +356,88 @@ TEST_F(Packages, RepairConvertsTheWildFixtureInPlace) {
   EXPECT_EQ(d["offset"], -35);
   EXPECT_EQ(d["name"], "野生谱面");
   EXPECT_EQ(Json::parse(read(folder / "114514.json"))["lines_list"].size(), 3u);
+}
+
+TEST_F(Packages, RepairChecksTheResultOpensBeforeReplacingAndKeepsTheOriginal) {
+  fs::path folder = fs::path(env.data_dir) / "charts" / "odd";
+  // A BOM before the first key, no Level (META has one), and values our reader refused as they
+  // were converted before: a denominator of 0 and a move far out of range.
+  const std::string info = "\xEF\xBB\xBFName: 奇怪\r\nChart: odd.json\r\nSong: odd.ogg\r\n";
+  Json layer = {{"moveXEvents",
+                 {{{"bezier", 0},
+                   {"bezierPoints", {0.0, 0.0, 0.0, 0.0}},
+                   {"easingType", 1},
+                   {"start", 1e308},
+                   {"end", 0.0},
+                   {"startTime", {0, 0, 1}},
+                   {"endTime", {1, 1, 0}},
+                   {"linkgroup", 0}}}}};
+  Json rpe = {{"BPMList", {{{"bpm", 120.0}, {"startTime", {0, 1, 0}}}}},
+              {"META", {{"offset", 0}, {"level", "IN Lv.12"}, {"name", "meta name"}}},
+              {"judgeLineList",
+               {{{"Name", "l"},
+                 {"Texture", "line.png"},
+                 {"bpmfactor", 1.0},
+                 {"father", -1},
+                 {"isCover", 1},
+                 {"zOrder", 0},
+                 {"Group", 0},
+                 {"eventLayers", {layer}}}}}};
+  const std::string original = rpe.dump();
+  write(folder / "info.txt", info);
+  write(folder / "odd.json", original);
+  auto r = packages::repair_folder(folder.string(), sink);
+  ASSERT_TRUE(r.converted) << r.error;
+  EXPECT_EQ(r.kept_original, "odd.rpe.json");
+  EXPECT_EQ(read(folder / "odd.rpe.json"), original);
+  EXPECT_FALSE(fs::exists(folder / "info.txt"));
+  EXPECT_FALSE(fs::exists(folder / ".orvalith-staging"));
+  Json data = Json::parse(read(folder / "data.json"));
+  EXPECT_EQ(data["name"], "奇怪");
+  EXPECT_EQ(data["level"], "IN Lv.12");
+  Path.current_chart = folder.string();
+  {
+    core::PlayScene ps;
+    auto loaded = ps.open();
+    EXPECT_TRUE(loaded) << loaded.error;
+  }
+  Path.current_chart.clear();
+  Game.reset();
+
+  // Our own chart in the folder: converting would orphan its chart file.
+  fs::path mine = fs::path(env.data_dir) / "charts" / "mine";
+  write(mine / "info.txt", info);
+  write(mine / "odd.json", original);
+  write(mine / "data.json", R"({"chart": "mine.json"})");
+  msgs.clear();
+  EXPECT_FALSE(packages::repair_folder(mine.string(), sink).converted);
+  EXPECT_TRUE(said("data.json", "error"));
+  EXPECT_EQ(read(mine / "odd.json"), original);
+  EXPECT_EQ(read(mine / "data.json"), R"({"chart": "mine.json"})");
+}
+
+TEST_F(Packages, RepairLeavesTheFolderAloneWhenTheResultWouldNotOpen) {
+  // More lines than a chart may hold: it converts, but the play screen would refuse it.
+  fs::path folder = fs::path(env.data_dir) / "charts" / "huge";
+  std::string line = R"({"Name":"l","Texture":"line.png","bpmfactor":1.0,"father":-1,"isCover":0,)"
+                     R"("zOrder":0,"Group":0,"eventLayers":[{"moveXEvents":[{"start":0,"end":0,)"
+                     R"("startTime":[0,0,1],"endTime":[1,0,1],"linkgroup":0}]}]})";
+  std::string text = R"({"BPMList":[{"bpm":120.0,"startTime":[0,0,1]}],"META":{"offset":0},)"
+                     R"("judgeLineList":[)";
+  for (int i = 0; i < 100001; ++i) text += (i ? "," : "") + line;
+  text += "]}";
+  write(folder / "info.txt", "#\nChart: huge.json\n");
+  write(folder / "huge.json", text);
+  auto r = packages::repair_folder(folder.string(), sink);
+  EXPECT_FALSE(r.converted);
+  EXPECT_NE(r.error.find("无法打开"), std::string::npos) << r.error;
+  EXPECT_FALSE(said("转换成功"));
+  EXPECT_EQ(read(folder / "huge.json"), text);
+  EXPECT_TRUE(fs::exists(folder / "info.txt"));
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"huge.json", "info.txt"}));
 }
 
 TEST_F(Packages, SkinImportChecks) {
