@@ -141,61 +141,104 @@ long long Tools::floor_div(long long a, long long b) { return b == 0 ? 0 : a / b
 
 long long Tools::modulo(long long a, long long b) { return b == 0 ? 0 : a % b; }
 
-BeatTime Tools::fraction_add_sub(const BeatTime& a, const BeatTime& b, bool is_addition) {
-  long long na, da, nb, db;
-  improper(a, na, da);
-  improper(b, nb, db);
-  long long d = lcm(da, db);
-  long long n = na * (d / da) + (is_addition ? 1 : -1) * nb * (d / db);
-  long long g = gcd(n, d);
-  if (g != 0) {
-    n /= g;
-    d /= g;
+namespace {
+
+using Wide = __int128;
+
+Wide wide_abs(Wide v) { return v < 0 ? -v : v; }
+
+Wide wide_gcd(Wide a, Wide b) {
+  a = wide_abs(a);
+  b = wide_abs(b);
+  while (b != 0) {
+    Wide r = a % b;
+    a = b;
+    b = r;
   }
-  if (d < 0) {
-    n = -n;
-    d = -d;
-  }
-  long long s = n < 0 ? -1 : 1;
-  n = std::llabs(n);
-  long long whole = floor_div(n, d) * s;
-  long long rem = modulo(n, d) * s;
-  if (rem == 0) return make(whole, 0, 1);
-  return make(whole, rem, d);
+  return a;
 }
 
-BeatTime Tools::multiply_fraction_array(const BeatTime& t, long long factor) {
-  long long n, d;
-  improper(t, n, d);
-  n *= factor;
-  if (n == 0) return {0, 0, 1};
-  long long q = n / d;
-  long long r = n - q * d;
+bool fits32(Wide v) {
+  return v >= std::numeric_limits<std::int32_t>::min() &&
+         v <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Whole part, numerator and denominator as they stand, or nothing when one does not fit.
+std::optional<BeatTime> checked(Wide w, Wide n, Wide d) {
+  if (!fits32(w) || !fits32(n) || !fits32(d)) return std::nullopt;
+  return BeatTime(static_cast<std::int32_t>(w), static_cast<std::int32_t>(n),
+                  static_cast<std::int32_t>(d));
+}
+
+// Improper numerator over a positive denominator, wide.
+void improper_wide(const BeatTime& t, Wide& n, Wide& d) {
+  long long n64, d64;
+  improper(t, n64, d64);
+  n = n64;
+  d = d64;
+}
+
+// N / D with D > 0: whole part rounded down, remainder reduced, as multiply and divide give them.
+std::optional<BeatTime> floor_form(Wide n, Wide d) {
+  if (n == 0) return BeatTime(0, 0, 1);
+  Wide q = n / d;
+  Wide r = n - q * d;
   if (r < 0) {
     q -= 1;
     r += d;
   }
-  if (r == 0) return make(q, 0, 1);
-  long long g = gcd(r, d);
-  return make(q, r / g, d / g);
+  if (r == 0) return checked(q, 0, 1);
+  Wide g = wide_gcd(r, d);
+  return checked(q, r / g, d / g);
 }
 
-BeatTime Tools::divide_fraction_array(const BeatTime& t, long long divisor) {
+}  // namespace
+
+std::optional<BeatTime> Tools::fraction_add_sub(const BeatTime& a, const BeatTime& b,
+                                                bool is_addition) {
+  // Every intermediate fits 128 bits: numerators below 2^63, the common denominator below 2^62.
+  Wide na, da, nb, db;
+  improper_wide(a, na, da);
+  improper_wide(b, nb, db);
+  Wide d = da / wide_gcd(da, db) * db;
+  Wide n = na * (d / da) + (is_addition ? 1 : -1) * nb * (d / db);
+  Wide g = wide_gcd(n, d);
+  if (g != 0) {
+    n /= g;
+    d /= g;
+  }
+  // Whole part and remainder both carry the sign of the result.
+  Wide s = n < 0 ? -1 : 1;
+  n = wide_abs(n);
+  Wide whole = n / d * s;
+  Wide rem = n % d * s;
+  if (rem == 0) return checked(whole, 0, 1);
+  return checked(whole, rem, d);
+}
+
+std::optional<BeatTime> Tools::multiply_fraction_array(const BeatTime& t, long long factor) {
+  Wide n, d;
+  improper_wide(t, n, d);
+  return floor_form(n * factor, d);
+}
+
+std::optional<BeatTime> Tools::divide_fraction_array(const BeatTime& t, long long divisor) {
   if (divisor == 0) return t;
-  long long n, d;
-  improper(t, n, d);
+  Wide n, d;
+  improper_wide(t, n, d);
   d *= divisor;
   // Keep the denominator positive: a negative one would read as "no fraction".
   if (d < 0) {
     n = -n;
     d = -d;
   }
-  if (n == 0) return {0, 0, 1};
-  long long q = n / d;
-  long long r = n % d;
-  if (r == 0) return make(q, 0, 1);
-  long long g = gcd(r, d);
-  return make(q, r / g, d / g);
+  if (n == 0) return BeatTime(0, 0, 1);
+  // Cut toward zero, the remainder with the sign of N.
+  Wide q = n / d;
+  Wide r = n % d;
+  if (r == 0) return checked(q, 0, 1);
+  Wide g = wide_gcd(r, d);
+  return checked(q, r / g, d / g);
 }
 
 }  // namespace core

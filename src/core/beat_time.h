@@ -2,6 +2,7 @@
 // Chart times as exact beat fractions, the tempo list, and the clock values of `Game`.
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,11 +67,14 @@ struct Tools {
   // Three pieces that fit a BeatTime, else false.
   static bool string_to_beat_time(std::string_view text, BeatTime& out);
 
-  // Operands with a denominator of 0 or less count as whole beats only.
-  static BeatTime fraction_add_sub(const BeatTime& a, const BeatTime& b, bool is_addition);
-  static BeatTime multiply_fraction_array(const BeatTime& t, long long n);
+  // Exact, in lowest terms. Operands with a denominator of 0 or less count as whole beats only.
+  // Empty when the result's whole part, numerator or denominator does not fit a BeatTime: the
+  // caller refuses the edit rather than storing a different time.
+  static std::optional<BeatTime> fraction_add_sub(const BeatTime& a, const BeatTime& b,
+                                                  bool is_addition);
+  static std::optional<BeatTime> multiply_fraction_array(const BeatTime& t, long long n);
   // n == 0 returns t unchanged. A negative n gives a positive denominator.
-  static BeatTime divide_fraction_array(const BeatTime& t, long long n);
+  static std::optional<BeatTime> divide_fraction_array(const BeatTime& t, long long n);
 
   static long long gcd(long long a, long long b);
   static long long lcm(long long a, long long b);

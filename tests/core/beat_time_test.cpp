@@ -78,9 +78,36 @@ TEST(ToolsTest, FractionArithmetic) {
   EXPECT_EQ(Tools::divide_fraction_array({0, 0, 1}, 5), BeatTime(0, 0, 1));
   EXPECT_EQ(Tools::divide_fraction_array({7, 0, 1}, 2), BeatTime(3, 1, 2));
   EXPECT_EQ(Tools::divide_fraction_array({7, 0, 1}, 0), BeatTime(7, 0, 1));
-  BeatTime neg = Tools::divide_fraction_array({1, 1, 2}, -3);
+  BeatTime neg = Tools::divide_fraction_array({1, 1, 2}, -3).value();
   EXPECT_DOUBLE_EQ(neg.beats(), -0.5);
   EXPECT_GT(neg.den, 0);
+}
+
+TEST(ToolsTest, FractionsAreExactOrRefusedWhenTheyDoNotFit) {
+  constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+  // Products past 64 bits on the way that still reduce to a time.
+  EXPECT_EQ(Tools::fraction_add_sub({2147483000, 1073741823, 2147483646}, {0, max, max}, true),
+            BeatTime(2147483001, 1, 2));
+  EXPECT_EQ(Tools::fraction_add_sub({-2147483000, -1073741823, 2147483646}, {0, max, max}, false),
+            BeatTime(-2147483001, -1, 2));
+  EXPECT_EQ(Tools::multiply_fraction_array({0, 1, 2147483646}, 2147483646), BeatTime(1, 0, 1));
+  EXPECT_EQ(Tools::divide_fraction_array({max, 0, 1}, max), BeatTime(1, 0, 1));
+
+  // Results whose parts do not fit come back empty instead of clamped part by part.
+  struct Case {
+    const char* what;
+    std::optional<BeatTime> got;
+  } refused[] = {
+      {"denominator 65536 x 65537", Tools::fraction_add_sub({0, 1, 65536}, {0, 1, 65537}, true)},
+      {"whole part past the top", Tools::fraction_add_sub({max, 0, 1}, {1, 0, 1}, true)},
+      {"whole part past the bottom", Tools::fraction_add_sub({-max, 0, 1}, {2, 0, 1}, false)},
+      {"huge factor", Tools::multiply_fraction_array({1, 1, 1073741824}, 1ll << 33)},
+      {"whole beats times a big factor", Tools::multiply_fraction_array({1000000, 1, 3}, 3000)},
+      {"divided past the denominator", Tools::divide_fraction_array({0, 1, 65536}, 65537)},
+      {"smallest divisor",
+       Tools::divide_fraction_array({1, 0, 1}, std::numeric_limits<long long>::min())},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(c.got.has_value()) << c.what;
 }
 
 TEST(ToolsTest, IntegerHelpers) {
