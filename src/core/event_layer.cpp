@@ -129,14 +129,20 @@ void EventLayer::split_speed(Event& event) {
   double s = Tools::array_beat_to_second(event.start_time);
   double e = Tools::array_beat_to_second(event.end_time);
   double a = event.start_value, b = event.end_value;
+  // Only a ramp forwards in time has points between its ends; one of no length (or with
+  // seconds that overflowed) is its end value alone.
+  bool ramp = a != b && std::isfinite(s) && std::isfinite(e) && e > s;
   double step = speed_step;
-  if (e > s && (e - s) / step > static_cast<double>(max_speed_points))
+  if (ramp && (e - s) / step > static_cast<double>(max_speed_points))
     step = (e - s) / static_cast<double>(max_speed_points);
+  // So far out that a step is lost in rounding: the points would all fall on one second.
+  if (ramp && !(s + step > s)) ramp = false;
   // Count first (the same repeated additions), then make all points in one block: a chart
-  // holds hundreds of thousands of them.
+  // holds hundreds of thousands of them. Far from zero a step may round to nothing, so the
+  // count is bounded as well.
   std::size_t n = 1;
-  if (a != b)
-    for (double t = s; t <= e; t += step) ++n;
+  if (ramp)
+    for (double t = s; t <= e && n <= max_speed_points + 1; t += step) ++n;
   std::shared_ptr<Event[]> block(new Event[n]);
   event.child.reserve(n);
   std::size_t i = 0;
@@ -147,8 +153,9 @@ void EventLayer::split_speed(Event& event) {
     p->start_time = p->end_time = time;
     return p;
   };
-  if (a != b) {
-    for (double t = s; t <= e; t += step) {
+  if (ramp) {
+    double t = s;
+    for (std::size_t k = 0; k + 1 < n; ++k, t += step) {
       auto p = point(a + ((t - s) / (e - s)) * (b - a), event.start_time);
       p->start_time_second = p->end_time_second = t;
       event.child.push_back(p);

@@ -70,6 +70,31 @@ TEST_F(ModelTest, HugeRampsAreCapped) {
   EXPECT_EQ(layer.channel(Channel::speed)->list.back()->start_value, 2.0);
 }
 
+TEST_F(ModelTest, RampsThatCannotBeCutGiveTheirEndPointAlone) {
+  struct Case {
+    const char* what;
+    double bpm;
+    BeatTime start, end;
+  } cases[] = {
+      {"no length", 60, {1, 0, 1}, {1, 0, 1}},
+      {"backwards", 60, {2, 0, 1}, {1, 0, 1}},
+      {"steps lost in rounding far out", 0.0001, {1000000000, 0, 1}, {1000000000, 1, 1000}},
+      {"seconds overflow", 5e-324, {0, 0, 1}, {1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    Game.bpm_list = {{{0, 0, 1}, c.bpm}};
+    EventLayer layer(0, 0);
+    layer.add_event(speed_ev(c.start, c.end, 10, 20), Channel::undivided_speed);
+    layer.add_floor_pos_to_speed();
+    const auto& pts = layer.channel(Channel::speed)->list;
+    ASSERT_EQ(pts.size(), 1u) << c.what;
+    EXPECT_EQ(pts[0]->start_value, 20.0) << c.what;
+    EXPECT_EQ(pts[0]->start_time, c.end) << c.what;
+    if (std::isfinite(pts[0]->start_time_second))
+      EXPECT_FALSE(std::isnan(pts[0]->floor_position)) << c.what;
+  }
+}
+
 TEST_F(ModelTest, MakeEventOkRepairsTimes) {
   auto layer_with = [](std::vector<std::array<int, 2>> spans) {
     auto l = std::make_unique<EventLayer>(0, 0);
@@ -192,7 +217,7 @@ TEST_F(ModelTest, RecordsOfBothDialects) {
     const char* says;
   } bad[] = {
       {"start_time", {1, 2}, "start_time"},
-      {"end_time", {1, 2, 0}, "denominator"},
+      {"end_time", {3000000000.0, 0, 1}, "end_time"},
       {"start_value", "ten", "start_value"},
       {"easing_value", {1, 2}, "easing_value"},
   };
