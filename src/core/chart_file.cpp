@@ -136,8 +136,8 @@ std::string read_time(value& v, BeatTime& out) {
   auto err = read_fixed_list(v, 3, "a time [beats, numerator, denominator]",
                              [&](std::size_t i, value& x) { return read_i32(x, p[i]); });
   if (!err.empty()) return err;
-  if (p[2] == 0) return "time has denominator 0";
-  out = {p[0], p[1], p[2]};
+  // No fraction: the whole beats, in the form the writer saves.
+  out = p[2] > 0 ? BeatTime(p[0], p[1], p[2]) : BeatTime(p[0], 0, 1);
   return {};
 }
 
@@ -181,6 +181,15 @@ bool find(object& o, std::string_view key, value& v, std::string& err) {
 }
 
 // [SECTION] Records.
+
+// A beat time so far out, or a tempo so slow, that its seconds overflow: nothing could be
+// placed on it, and cutting a speed ramp over it would never end.
+std::string check_seconds(double start, double end) {
+  constexpr const char* why = ": time is not a finite number of seconds at this tempo";
+  if (!std::isfinite(start)) return std::string("start_time") + why;
+  if (!std::isfinite(end)) return std::string("end_time") + why;
+  return {};
+}
 
 std::string read_event(value& rec, Channel ch, EventPtr& out) {
   object o;
@@ -259,6 +268,7 @@ std::string read_event(value& rec, Channel ch, EventPtr& out) {
   if (!has_et) return "end_time: missing";
   if (!has_sv) return "start_value: missing";
   if (!has_ev) return "end_value: missing";
+  if (auto err = check_seconds(e->start_time_second, e->end_time_second); !err.empty()) return err;
   if (legacy) {
     // The older record form: Bézier flag, points and a legacy ease number.
     e->easing_mode = use_bezier ? 1 : 0;
@@ -345,6 +355,7 @@ std::string read_note(value& rec, double bpm_factor, NotePtr& out) {
   }
   for (std::size_t i = 0; i < keys.size(); ++i)
     if (!seen[i]) return std::string(keys[i]) + ": missing";
+  if (auto err = check_seconds(n->start_time_second, n->end_time_second); !err.empty()) return err;
   out = std::move(n);
   return {};
 }
@@ -478,10 +489,11 @@ std::string read_line(value& rec, JudgeLine& line, std::vector<NotePtr>& notes) 
       err = read_bool(v, line.is_cover);
     } else if (k == "events" || (k == "layers" && !have_events)) {
       if (have_layers) {
-        // "events" after "layers": the newer key wins, start the layers again.
-        line.make_layers(4);
+        // "events" after "layers": the newer key wins, start the layers again. The extended
+        // layer is a key of its own and stays as read.
+        line.event_layers.clear();
+        line.ensure_layers(4);
         stale_floors = !notes.empty();
-        has_color = has_text = false;
       }
       (k == "events" ? have_events : have_layers) = true;
       if (auto e = read_layer_list(v, k, line); !e.empty()) return e;

@@ -56,7 +56,12 @@ LoadResult PlayScene::load_chart_info() {
   std::string folder = chart_folder();
   nlohmann::json new_info, new_editor;
   if (auto r = read_info_file(folder + "data.json", new_info); !r) return r;
-  if (auto r = read_editor_file(folder + ".editor", new_editor); !r) return r;
+  // Packages made elsewhere carry no editor file: start from the template, as a new chart does.
+  std::error_code ec;
+  if (!std::filesystem::exists(folder + ".editor", ec) && !ec)
+    new_editor = editor_data_template();
+  else if (auto r = read_editor_file(folder + ".editor", new_editor); !r)
+    return r;
   info = std::move(new_info);
   editor_data = std::move(new_editor);
   offset = info["offset"].get<double>();
@@ -66,7 +71,6 @@ LoadResult PlayScene::load_chart_info() {
     auto dot = name.rfind('.');
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     std::string path = folder + name;
-    std::error_code ec;
     bool paused = song->paused();
     if ((ext == "wav" || ext == "mp3" || ext == "ogg") && is_plain_file_name(name) &&
         std::filesystem::is_regular_file(path, ec) && song->load(path)) {

@@ -149,6 +149,32 @@ TEST_F(Files, NotesThatStartTogetherKeepTheirOrderAcrossResaves) {
   }
 }
 
+TEST_F(Files, KeyOrderOfALineRecordDoesNotMatter) {
+  // "layers" first, then "extended_events", then the newer "events" that replaces the layers.
+  json rest = line();
+  rest.erase("events");
+  std::string rec =
+      "{\"layers\":" + json::array({{{"position_x", {ev(0, 1, 7, 7)}}}}).dump() +
+      ",\"extended_events\":" +
+      json({{"scale_x", {ev(0, 1, 2, 2)}}, {"color", {ev(0, 1, {255, 0, 0}, {255, 0, 0})}}})
+          .dump() +
+      ",\"events\":" +
+      json::array({{{"position_x", {ev(0, 1, 3, 3)}}, {"speed", {ev(0, 1, 10, 10)}}}}).dump() +
+      "," + rest.dump().substr(1);
+  std::string c = "{\"bpm_list\":[[[0,0,1],60.0]],\"lines_list\":[" + rec + "]}";
+  PlayScene ps;
+  auto r = ps.load_chart_text(c, "chart.json");
+  ASSERT_TRUE(r) << r.error;
+  const JudgeLine& l = *ps.lines_list[0];
+  EXPECT_EQ(l.event_layers[0]->channel(Channel::x)->list.at(0)->start_value, 3.0);
+  ASSERT_EQ(l.extended->channel(Channel::scale_x)->list.size(), 1u);
+  ASSERT_EQ(l.extended->channel(Channel::color)->list.size(), 1u);
+  EXPECT_EQ(l.default_color, Color{});  // a coloured line is tinted by its events, not gold
+  json saved = json::parse(write_chart_text(ps))["lines_list"][0];
+  EXPECT_EQ(saved["extended_events"]["scale_x"][0]["start_value"], 2.0);
+  EXPECT_EQ(saved["extended_events"]["color"][0]["end_value"], (json{255, 0, 0}));
+}
+
 TEST_F(Files, OmissionsAndRenumbering) {
   // Layer 0 lost its events, layer 1 keeps some: it is written as the first layer.
   json l = line({{"alpha", {ev(0, 1, 0, 1)}}});
@@ -181,14 +207,25 @@ TEST_F(Files, LegacyRecordsAndTimesAreNormalised) {
   c["lines_list"][0]["notes"] = {note(1, 1, 1)};
   c["lines_list"][0]["notes"][0]["start_time"] = {1.0, 2.0, 4.0};
   c["lines_list"][0]["notes"][0]["end_time"] = {1, 3, -2};
+  // A denominator of 0 is no fraction either, wherever a time stands.
+  c["lines_list"][0]["notes"].push_back(note(2, 2, 2));
+  c["lines_list"][0]["notes"][1]["start_time"] = {2, 7, 0};
+  c["lines_list"][0]["notes"][1]["end_time"] = {3, 0, 0};
+  c["lines_list"][0]["layers"][0]["alpha"][0]["end_time"] = {2, 1, 0};
+  c["bpm_list"] = {{{0, 5, 0}, 60.0}};
   c["version"] = "0.1";  // read like any other
   PlayScene ps;
   auto r = ps.load_chart(c);
   ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(ps.notes_list[1]->start_time_second, 2.0);
+  EXPECT_EQ(ps.notes_list[1]->end_time_second, 3.0);
   json out = json::parse(write_chart_text(ps));
   auto& l = out["lines_list"][0];
   EXPECT_EQ(l["notes"][0]["start_time"].dump(), "[1,2,4]");
   EXPECT_EQ(l["notes"][0]["end_time"].dump(), "[1,0,1]");  // no fraction: same beats
+  EXPECT_EQ(l["notes"][1]["start_time"].dump(), "[2,0,1]");
+  EXPECT_EQ(l["events"][0]["alpha"][0]["end_time"].dump(), "[2,0,1]");
+  EXPECT_EQ(out["bpm_list"][0][0].dump(), "[0,0,1]");
   auto& speed = l["events"][0]["speed"][0];
   EXPECT_EQ(speed["easing_mode"], 0);
   EXPECT_EQ(speed["easing_value"], 1);

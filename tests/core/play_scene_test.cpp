@@ -115,10 +115,10 @@ TEST_F(Folder, BadFilesFailNamingFileAndKeyAndChangeNothing) {
   BpmList before = Game.bpm_list;
 
   std::string text = good.dump();
-  json two_numbers = good, zero_den = good, string_list = good, no_key = good, huge = good,
+  json two_numbers = good, slow_bpm = good, string_list = good, no_key = good, huge = good,
        bad_bpm = good, bad_note = good;
   two_numbers["lines_list"][0]["events"][0]["speed"][0]["start_time"] = {1, 2};
-  zero_den["lines_list"][0]["notes"][0]["end_time"] = {1, 1, 0};
+  slow_bpm["bpm_list"] = {{{0, 0, 1}, 5e-324}};  // a beat lasts longer than any double
   string_list["lines_list"][0]["events"] = "layers";
   no_key["lines_list"][0].erase("parent");
   huge["lines_list"] = json::array();
@@ -132,7 +132,8 @@ TEST_F(Folder, BadFilesFailNamingFileAndKeyAndChangeNothing) {
       {"chart.json", "", "not valid JSON"},
       {"chart.json", "[1, 2]", "chart map"},
       {"chart.json", two_numbers.dump(), "lines_list[0].events[0].speed[0].start_time"},
-      {"chart.json", zero_den.dump(), "lines_list[0].notes[0].end_time: time has denominator 0"},
+      {"chart.json", slow_bpm.dump(),
+       "lines_list[0].events[0].speed[0].end_time: time is not a finite number of seconds"},
       {"chart.json", string_list.dump(), "lines_list[0].events: expected a list"},
       {"chart.json", no_key.dump(), "lines_list[0].parent: missing"},
       {"chart.json", huge.dump(), "lines_list: more than"},
