@@ -32,8 +32,11 @@ bool parse_number(const std::string& text, double& out) {
   }
 }
 
-// Finite, and without a negative zero.
-double fin(double v) { return std::isfinite(v) && v != 0 ? v : 0.0; }
+// Without a negative zero; null when not finite, so a broken value shows as broken.
+nlohmann::json fin(double v) {
+  if (!std::isfinite(v)) return nullptr;
+  return v != 0 ? v : 0.0;
+}
 
 nlohmann::json snapshot(const core::PlayScene& ps) {
   using nlohmann::json;

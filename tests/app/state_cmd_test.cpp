@@ -165,3 +165,21 @@ TEST_F(StateCmd, ResaveOfTheGeneratedChartIsIdempotent) {
   ASSERT_EQ(run("resave '" + gen.string() + "'", home).code, 0);
   EXPECT_TRUE(first == slurp(gen / "chart.json"));
 }
+
+TEST_F(StateCmd, PlaysWithoutAnEditorFileAndShowsBrokenValuesAsNull) {
+  fs::remove(dir / ".editor");
+  // A speed of 1e308 overflows the floor position within a second: no number at all.
+  json c = json::parse(read("chart.json"));
+  json speed = c["lines_list"][1]["layers"][0]["position_x"];
+  speed[0]["start_value"] = speed[0]["end_value"] = 1e308;
+  c["lines_list"][1]["layers"][0]["speed"] = speed;
+  write("chart.json", c.dump());
+  Out r = run("state '" + dir.string() + "' --at 0.25", home);
+  ASSERT_EQ(r.code, 0) << r.err;
+  json s = json::parse(r.out);
+  EXPECT_TRUE(s["lines"][1]["floor_position"].is_null()) << s["lines"][1];
+  EXPECT_EQ(s["lines"][0]["floor_position"], 0.25 * 10 * 145.0);
+
+  ASSERT_EQ(run("resave '" + dir.string() + "'", home).code, 0);
+  EXPECT_EQ(json::parse(read(".editor"))["group"], "Default");
+}
