@@ -41,7 +41,9 @@ void TimeValueInput::time_enter(bool editing) {
 
 void TimeValueInput::change_time(bool start, bool add, int step) {
   if (step < 0 || step > 1) return;
-  BeatTime t = Tools::fraction_add_sub(start ? start_time_ : end_time_, time_add[step], add);
+  auto stepped = Tools::fraction_add_sub(start ? start_time_ : end_time_, time_add[step], add);
+  if (!stepped) return;  // beyond what a time holds: refused like a step below 0
+  BeatTime t = *stepped;
   if (t.beats() < 0) return;
   if (!single_time_mode_) {
     double v = t.beats(), s = start_time_.beats(), e = end_time_.beats();
