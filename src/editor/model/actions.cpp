@@ -16,6 +16,7 @@ using core::NotePtr;
 namespace {
 
 constexpr const char* kNoteGone = "按键已不在判定线上，已跳过";
+constexpr const char* kTimeOutOfRange = "移动后的时间超出可表示的范围，未移动";
 
 // The note's line, if the note still stands on it.
 std::shared_ptr<JudgeLine> line_of(const NoteEventManager& road, const core::Note& n) {
@@ -270,16 +271,29 @@ bool move_notes(NoteEventManager& road, const std::vector<NotePtr>& notes, doubl
     DebugLayer.add_text("移动距离不是有限数", "error");
     return false;
   }
+  // Every shifted time first: a move that cannot be made whole is not made at all.
+  std::vector<std::pair<BeatTime, BeatTime>> times;
+  for (const auto& n : notes) {
+    if (!n) continue;
+    auto s = core::Tools::fraction_add_sub(n->start_time, shift, true);
+    auto e = core::Tools::fraction_add_sub(n->end_time, shift, true);
+    if (!s || !e) {
+      DebugLayer.add_text(kTimeOutOfRange, "error");
+      return false;
+    }
+    times.emplace_back(*s, *e);
+  }
   NoteMove move;
   move.begin(notes);
   if (!move.active()) return false;
+  std::size_t i = 0;
   for (const auto& n : notes) {
-    if (!n || !n->from_line_node) continue;
+    if (!n) continue;
+    const auto& [s, e] = times[i++];
+    if (!n->from_line_node) continue;
     auto line = line_of(road, *n);
     if (!line) continue;
-    place_note(*line, n, n->position_x + dx,
-               core::Tools::fraction_add_sub(n->start_time, shift, true),
-               core::Tools::fraction_add_sub(n->end_time, shift, true));
+    place_note(*line, n, n->position_x + dx, s, e);
   }
   return move.finish(road);
 }
@@ -325,13 +339,19 @@ int EventDrag::finish(NoteEventManager& road) {
 
 int move_events(NoteEventManager& road, const std::vector<EventPtr>& events,
                 core::EventLayer& layer, const BeatTime& shift) {
+  for (const auto& e : events)
+    if (e && (!core::Tools::fraction_add_sub(e->start_time, shift, true) ||
+              !core::Tools::fraction_add_sub(e->end_time, shift, true))) {
+      DebugLayer.add_text(kTimeOutOfRange, "error");
+      return 0;
+    }
   EventDrag drag;
   drag.begin(road, events, layer);
   bool speed = false;
   for (const auto& e : events) {
     if (!e || !road::event_in_layer(layer, e.get())) continue;
-    e->set_start_time(core::Tools::fraction_add_sub(e->start_time, shift, true));
-    e->set_end_time(core::Tools::fraction_add_sub(e->end_time, shift, true));
+    e->set_start_time(*core::Tools::fraction_add_sub(e->start_time, shift, true));
+    e->set_end_time(*core::Tools::fraction_add_sub(e->end_time, shift, true));
     layer.reload_event(e);
     speed = speed || e->type == core::Channel::undivided_speed;
   }

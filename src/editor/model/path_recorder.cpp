@@ -125,15 +125,19 @@ MousePath::Drawing MousePath::drawing(double elapsed) const {
 std::vector<MousePath::Pair> MousePath::pairs() const {
   std::vector<Pair> out;
   int n = std::max(1, event_num);
-  BeatTime span = Tools::fraction_add_sub(eend_time, estart_time, false);
-  BeatTime step = Tools::divide_fraction_array(span, n);
+  auto span = Tools::fraction_add_sub(eend_time, estart_time, false);
+  auto step = span ? Tools::divide_fraction_array(*span, n) : std::nullopt;
+  if (!step) return {};
+  // Start + step * i; empty when it does not fit a time.
+  auto at = [&](int i) -> std::optional<BeatTime> {
+    auto k = Tools::multiply_fraction_array(*step, i);
+    return k ? Tools::fraction_add_sub(estart_time, *k, true) : std::nullopt;
+  };
   out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    BeatTime s =
-        Tools::fraction_add_sub(estart_time, Tools::multiply_fraction_array(step, i), true);
-    BeatTime e =
-        Tools::fraction_add_sub(estart_time, Tools::multiply_fraction_array(step, i + 1), true);
-    out.push_back({s, e, get_position_at(static_cast<double>(i) / n)});
+    auto s = at(i), e = at(i + 1);
+    if (!s || !e) return {};
+    out.push_back({*s, *e, get_position_at(static_cast<double>(i) / n)});
   }
   return out;
 }

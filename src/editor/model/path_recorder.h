@@ -62,7 +62,8 @@ class MousePath {
   Drawing drawing(double elapsed_seconds) const;
 
   // Spans and values of the generated pairs: pair i runs from start + step * i to
-  // start + step * (i + 1) and holds the path at t = i / event_num.
+  // start + step * (i + 1) and holds the path at t = i / event_num. None when a time of them
+  // does not fit a beat time.
   struct Pair {
     core::BeatTime start, end;
     Vec2 point;  // recording-screen coordinates
