@@ -155,13 +155,19 @@ void EventShower::on_hold_drag(const ShowerEvent& e) {
   }
   const BeatTime m = get_beat_by_pos(e.y);
   if (m.beats() == hold_last_time.beats()) return;
-  const BeatTime d = core::Tools::fraction_add_sub(m, grabbed->start_time, false);
+  // A step that would take an event beyond what a time holds is not taken.
+  const auto d = core::Tools::fraction_add_sub(m, grabbed->start_time, false);
+  if (!d) return;
+  for (const auto& ev : moved)
+    if (!core::Tools::fraction_add_sub(ev->start_time, *d, true) ||
+        !core::Tools::fraction_add_sub(ev->end_time, *d, true))
+      return;
   hold_last_time = m;
   bool speed = false;
   for (const auto& ev : moved) {
     if (!road::event_in_layer(*l, ev.get())) continue;
-    ev->set_start_time(core::Tools::fraction_add_sub(ev->start_time, d, true));
-    ev->set_end_time(core::Tools::fraction_add_sub(ev->end_time, d, true));
+    ev->set_start_time(*core::Tools::fraction_add_sub(ev->start_time, *d, true));
+    ev->set_end_time(*core::Tools::fraction_add_sub(ev->end_time, *d, true));
     l->reload_event(ev);
     speed = speed || is_speed(*ev);
   }
@@ -242,8 +248,11 @@ void EventShower::ghosts(std::vector<TimelineItem>& out) const {
   const std::vector<Channel> types = type_list();
   const std::vector<double> centres = get_division_centers(width, int(types.size()));
   for (const auto& ev : clip.events) {
-    const double top = core::Tools::array_beat_to_second(core::Tools::fraction_add_sub(
-        g, core::Tools::fraction_add_sub(ev->end_time, f, false), true));
+    // An event that would land beyond any time shows no ghost.
+    auto rel = core::Tools::fraction_add_sub(ev->end_time, f, false);
+    auto to = rel ? core::Tools::fraction_add_sub(g, *rel, true) : std::nullopt;
+    if (!to) continue;
+    const double top = core::Tools::array_beat_to_second(*to);
     const double len = ev->end_time_second - ev->start_time_second;
     const int col = column_of(ev->type, types);
     out.push_back({bar(centres[static_cast<std::size_t>(col)], top - len, top), 0, false, true});

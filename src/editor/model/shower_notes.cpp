@@ -168,12 +168,20 @@ void NoteShower::on_hold_drag(const ShowerEvent& e) {
   }
   const BeatTime m = get_beat_by_pos(e.y);
   if (m.beats() == hold_last_time.beats()) return;
-  const BeatTime d = core::Tools::fraction_add_sub(m, grabbed->start_time, false);
+  // A step that would take a note beyond what a time holds is not taken.
+  const auto d = core::Tools::fraction_add_sub(m, grabbed->start_time, false);
+  if (!d) return;
+  for (const auto& [n, x0] : note_pos_) {
+    (void)x0;
+    if (!core::Tools::fraction_add_sub(n->start_time, *d, true) ||
+        !core::Tools::fraction_add_sub(n->end_time, *d, true))
+      return;
+  }
   hold_last_time = m;
   for (const auto& [n, x0] : note_pos_) {
     (void)x0;
-    n->set_start_time(core::Tools::fraction_add_sub(n->start_time, d, true));
-    n->set_end_time(core::Tools::fraction_add_sub(n->end_time, d, true));
+    n->set_start_time(*core::Tools::fraction_add_sub(n->start_time, *d, true));
+    n->set_end_time(*core::Tools::fraction_add_sub(n->end_time, *d, true));
     if (n->from_line_node) n->from_line_node->reload_note(n);
   }
 }
@@ -243,9 +251,11 @@ void NoteShower::ghosts(std::vector<TimelineItem>& out) const {
                                                                                   : fn->start_time;
   const BeatTime g = get_beat_by_pos(now_line_y());
   for (const auto& n : clip.notes) {
+    // Where a clipboard time lands; a note that would land beyond any time shows no ghost.
     auto at = [&](const BeatTime& t) {
-      return core::Tools::array_beat_to_second(
-          core::Tools::fraction_add_sub(g, core::Tools::fraction_add_sub(t, f, false), true));
+      auto rel = core::Tools::fraction_add_sub(t, f, false);
+      auto to = rel ? core::Tools::fraction_add_sub(g, *rel, true) : std::nullopt;
+      return to ? core::Tools::array_beat_to_second(*to) : std::nan("");
     };
     ShowerRect r;
     if (n->is_hold()) {
@@ -256,6 +266,7 @@ void NoteShower::ghosts(std::vector<TimelineItem>& out) const {
       const double s = at(n->start_time);
       r = note_rect(*n, s, s);
     }
+    if (std::isnan(at(n->is_hold() ? n->end_time : n->start_time))) continue;
     out.push_back({r, n->kind(), false, true});
   }
 }
