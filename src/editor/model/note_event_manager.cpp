@@ -201,6 +201,15 @@ JudgeLinePtr chart_line(const NoteEventManager::Context& c, const std::weak_ptr<
   return line;
 }
 
+// Ranks were all taken before the removal; put the lowest back first, so every later one finds
+// the places before it as they were.
+template <typename F>
+void restore_ranks(std::vector<std::size_t> items, const std::vector<int>& ranks, F&& restore) {
+  std::stable_sort(items.begin(), items.end(),
+                   [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+  for (std::size_t i : items) restore(i, ranks[i]);
+}
+
 // The replayed operations. Each checks what it finds, so a step never acts on a gone line.
 void put_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl, const std::vector<NotePtr>& ns,
                const std::vector<int>* ranks) {
@@ -208,17 +217,16 @@ void put_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl, const std::ve
   if (!c) return;
   auto line = chart_line(*c, wl);
   if (!line) return c->history->refuse(kLineGone);
-  // Put back last-removed first, so every rank is taken in the list it was measured in.
-  auto put = [&](std::size_t i) {
+  std::vector<std::size_t> back;
+  for (std::size_t i = 0; i < ns.size(); ++i) {
     const NotePtr& n = ns[i];
-    if (n->from_line_node && road::note_on_line(*n->from_line_node, n.get())) return;
+    if (n->from_line_node && road::note_on_line(*n->from_line_node, n.get())) continue;
     line->add_note(n);
-    if (ranks) road::restore_rank(*line, n.get(), (*ranks)[i]);
-  };
+    back.push_back(i);
+  }
   if (ranks)
-    for (std::size_t i = ns.size(); i-- > 0;) put(i);
-  else
-    for (std::size_t i = 0; i < ns.size(); ++i) put(i);
+    restore_ranks(back, *ranks,
+                  [&](std::size_t i, int r) { road::restore_rank(*line, ns[i].get(), r); });
 }
 
 void take_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl,
@@ -242,16 +250,15 @@ void put_events(const Ctx& ctx, const LayerRef& ref, const std::vector<EventPtr>
   if (!c) return;
   core::EventLayer* layer = chart_line(*c, ref.line) ? ref.get() : nullptr;
   if (!layer) return c->history->refuse(kLineGone);
-  auto put = [&](std::size_t i) {
-    const EventPtr& e = es[i];
-    if (road::event_in_layer(*layer, e.get())) return;
-    layer->add_event(e, e->type);
-    if (ranks) road::restore_rank(*layer, e.get(), (*ranks)[i]);
-  };
+  std::vector<std::size_t> back;
+  for (std::size_t i = 0; i < es.size(); ++i) {
+    if (road::event_in_layer(*layer, es[i].get())) continue;
+    layer->add_event(es[i], es[i]->type);
+    back.push_back(i);
+  }
   if (ranks)
-    for (std::size_t i = es.size(); i-- > 0;) put(i);
-  else
-    for (std::size_t i = 0; i < es.size(); ++i) put(i);
+    restore_ranks(back, *ranks,
+                  [&](std::size_t i, int r) { road::restore_rank(*layer, es[i].get(), r); });
   after_events(*c->state, *layer, es, true);
 }
 
@@ -366,10 +373,8 @@ int NoteEventManager::remove_note(const std::vector<NotePtr>& in, JudgeLine& lin
   }
   std::vector<int> ranks;
   ranks.reserve(notes.size());
-  for (const auto& n : notes) {
-    ranks.push_back(road::tie_rank(line, n.get()));
-    line.remove_note(n);
-  }
+  for (const auto& n : notes) ranks.push_back(road::tie_rank(line, n.get()));
+  for (const auto& n : notes) line.remove_note(n);
   state.notes_left(notes);
   if (add_history) {
     history.add_do_method([ctx, wl, notes] { take_notes(ctx, wl, notes); });
@@ -444,10 +449,8 @@ int NoteEventManager::remove_event(const std::vector<EventPtr>& in, core::EventL
   if (events.empty()) return 0;
   std::vector<int> ranks;
   ranks.reserve(events.size());
-  for (const auto& e : events) {
-    ranks.push_back(road::tie_rank(layer, e.get()));
-    layer.remove_event(e);
-  }
+  for (const auto& e : events) ranks.push_back(road::tie_rank(layer, e.get()));
+  for (const auto& e : events) layer.remove_event(e);
   state.events_left(events);
   after_events(state, layer, events, false);
   if (add_history) {
