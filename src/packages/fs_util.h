@@ -1,6 +1,8 @@
 #pragma once
 // File helpers shared by export, import, repair and the skin archives.
+#include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/zip_archive.h"
@@ -20,9 +22,30 @@ std::string free_folder(const std::string& parent, const std::string& name);
 std::string make_temp_dir(const std::string& data_dir, std::string* error);
 // Removes data_dir + ".tmp/" when nothing is left in it.
 void remove_empty_temp_root(const std::string& data_dir);
-// Every safe entry into dest (folders made with parents); unsafe names go to *skipped.
+// An entry name with backslashes taken as separators (packages zipped on Windows).
+std::string normal_entry_name(const std::string& name);
+
+// One entry to unpack, under its name inside the destination.
+struct ExtractItem {
+  std::size_t index;
+  std::string name;
+  bool is_dir;
+};
+// What a package may unpack to in all, and how far beyond its own size it may grow.
+constexpr std::uint64_t max_unpacked_bytes = 1ULL << 30;
+constexpr std::uint64_t max_unpack_ratio = 100;
+constexpr std::uint64_t ratio_free_bytes = 64ULL << 20;
+// "" when the claimed sizes of the entries stay within the limits, else why not.
+std::string unpack_limit_problem(const platform::ZipReader& zip, std::uint64_t archive_bytes);
+// The items into dest (folders made with parents), stopping past max_unpacked_bytes in all,
+// whatever the archive claims.
+bool extract_items(const platform::ZipReader& zip, const std::vector<ExtractItem>& items,
+                   const std::string& dest, std::string* error);
+// Every safe entry into dest; unsafe names go to *skipped.
 bool extract_all(const platform::ZipReader& zip, const std::string& dest,
                  std::vector<std::string>* skipped, std::string* error);
+// The reason of a file-system failure in the user's words.
+std::string zh_reason(const std::error_code& ec);
 // The last path part.
 std::string base_name(const std::string& path);
 // "%s" replaced by each argument in turn.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "core/file_io.h"
 #include "core/paths.h"
@@ -306,6 +307,92 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
 
 // ---------------------------------------------------------------- import
 
+namespace {
+
+// A chart inside a package: the folder prefix its files sit under ("" at the top).
+struct ChartRoot {
+  std::string prefix;
+  std::vector<ExtractItem> items;
+};
+
+// How a package's entries divide into charts; what it is when it holds none.
+struct PackagePlan {
+  std::vector<ChartRoot> charts;
+  bool skin = false;
+  bool pez = false;
+  std::string duplicate;             // an entry name that occurs twice
+  std::vector<std::string> skipped;  // unsafe names
+  std::size_t outside = 0;           // files in no chart's folder
+};
+
+bool skin_like(const platform::ZipReader& zip, const std::map<std::string, std::size_t>& files,
+               const std::string& prefix) {
+  auto data = files.find(prefix + "data.json");
+  if (data == files.end() || files.count(prefix + "info.txt")) return false;
+  bool images = false;
+  for (const char* f : {"tap.png", "flick.png", "drag.png", "hold.png", "effect.png"})
+    images = images || files.count(prefix + f);
+  if (!images) return false;
+  auto text = zip.read(data->second, nullptr, 1 << 20);
+  if (!text) return true;
+  auto doc = ChartConverter::parse(*text, nullptr);
+  return !doc || !doc->is_object() || !doc->contains("chart");
+}
+
+PackagePlan plan_package(const platform::ZipReader& zip) {
+  PackagePlan p;
+  const auto& entries = zip.entries();
+  std::map<std::string, std::size_t> files;  // normal name -> index
+  std::vector<ExtractItem> all;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string name = normal_entry_name(entries[i].name);
+    if (!platform::zip_entry_name_safe(name)) {
+      p.skipped.push_back(entries[i].name);
+      continue;
+    }
+    bool dir = name.back() == '/';
+    if (!dir && !files.emplace(name, i).second && p.duplicate.empty()) p.duplicate = name;
+    all.push_back({i, name, dir});
+  }
+  // A chart sits where its data.json or info.txt is; the shallowest ones count.
+  std::vector<std::string> prefixes;
+  for (const auto& [name, index] : files) {
+    std::string base = base_name(name);
+    if (base != "data.json" && base != "info.txt") continue;
+    std::string prefix = name.substr(0, name.size() - base.size());
+    if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
+      prefixes.push_back(prefix);
+  }
+  std::sort(prefixes.begin(), prefixes.end());
+  std::vector<std::string> roots;
+  for (const auto& pre : prefixes)
+    if (std::none_of(roots.begin(), roots.end(),
+                     [&](const std::string& r) { return pre.rfind(r, 0) == 0; }))
+      roots.push_back(pre);
+  std::erase_if(roots, [&](const std::string& r) {
+    bool skin = skin_like(zip, files, r);
+    p.skin = p.skin || skin;
+    return skin;
+  });
+  if (!roots.empty()) p.skin = false;
+  for (const auto& r : roots) {
+    ChartRoot c{r, {}};
+    p.pez = p.pez || files.count(r + "info.txt");
+    for (const auto& item : all) {
+      if (item.name.size() <= r.size() || item.name.rfind(r, 0) != 0) continue;
+      c.items.push_back({item.index, item.name.substr(r.size()), item.is_dir});
+    }
+    p.charts.push_back(std::move(c));
+  }
+  for (const auto& [name, index] : files)
+    if (std::none_of(roots.begin(), roots.end(),
+                     [&](const std::string& r) { return name.rfind(r, 0) == 0; }))
+      ++p.outside;
+  return p;
+}
+
+}  // namespace
+
 std::vector<ImportResult> import_packages(const Env& env, const std::vector<std::string>& files,
                                           const MessageSink& message, const Progress& progress) {
   std::vector<ImportResult> results;
@@ -315,57 +402,96 @@ std::vector<ImportResult> import_packages(const Env& env, const std::vector<std:
     ImportResult r;
     r.source = files[i];
     const std::string file_name = base_name(files[i]);
-    auto done = [&] {
-      results.push_back(r);
-      if (progress) progress(i + 1, files.size());
-    };
     auto fail = [&](std::string text) {
       r.error = text;
       say(message, text, "error");
-      done();
+      results.push_back(r);
+    };
+    auto finish = [&] {
+      if (progress) progress(i + 1, files.size());
     };
     std::string why;
     platform::ZipReader zip;
     if (!zip.open(files[i], &why)) {
       fail(file_name + "不是有效的zip压缩包，导不进来");
+      finish();
       continue;
     }
-    r.pez = zip.find("info.txt") >= 0;
-    if (!r.pez && zip.find("data.json") < 0) {
-      fail(file_name + "中没有谱面（缺少data.json或info.txt），导不进来");
+    std::error_code ec;
+    std::string limit = unpack_limit_problem(zip, std::filesystem::file_size(files[i], ec));
+    if (!limit.empty()) {
+      fail(file_name + limit + "，已停止导入");
+      finish();
       continue;
     }
-    if (r.pez) say(message, "导入的谱面为pez格式，需要进行格式转换，点击谱面库右下角进行转换");
-    std::string name = folder_name_for(files[i]);
-    std::string tmp;
-    if (!make_dirs(charts, &why) || (tmp = make_temp_dir(env.data_dir, &why)).empty()) {
-      fail("导入" + file_name + "失败：" + why);
+    PackagePlan plan = plan_package(zip);
+    if (!plan.duplicate.empty()) {
+      fail(file_name + "中有两个同名的文件" + plan.duplicate + "，导不进来");
+      finish();
       continue;
     }
-    if (!extract_all(zip, tmp, &r.skipped, &why)) {
-      remove_tree(tmp);
-      fail("导入" + file_name + "失败：" + why);
+    if (plan.charts.empty()) {
+      if (plan.skin) {
+        r.skin_pack = true;
+        fail(file_name + "是皮肤包，不是谱面：请在皮肤页导入");
+      } else {
+        fail(file_name + "中没有谱面（缺少data.json或info.txt），导不进来");
+      }
+      finish();
       continue;
     }
-    r.folder = free_folder(charts, name);
-    r.renamed = r.folder != charts + name;
-    if (std::rename(tmp.c_str(), r.folder.c_str()) != 0) {
-      remove_tree(tmp);
-      fail("导入" + file_name + "失败：无法创建文件夹" + r.folder);
-      continue;
+    if (plan.pez) say(message, "导入的谱面为pez格式，需要进行格式转换，点击谱面库右下角进行转换");
+    if (plan.charts.size() > 1)
+      say(message, file_name + "中有" + std::to_string(plan.charts.size()) + "个谱面，逐个导入");
+    for (const auto& chart : plan.charts) {
+      ImportResult c = r;
+      c.pez = std::any_of(chart.items.begin(), chart.items.end(),
+                          [](const ExtractItem& e) { return e.name == "info.txt"; });
+      std::string name =
+          plan.charts.size() == 1 ? folder_name_for(files[i]) : folder_name_for(chart.prefix);
+      std::string tmp;
+      if (!make_dirs(charts, &why) || (tmp = make_temp_dir(env.data_dir, &why)).empty()) {
+        c.error = "导入" + file_name + "失败：" + why;
+        say(message, c.error, "error");
+        results.push_back(c);
+        continue;
+      }
+      if (!extract_items(zip, chart.items, tmp, &why)) {
+        remove_tree(tmp);
+        c.error = "导入" + file_name + "失败：" + why;
+        say(message, c.error, "error");
+        results.push_back(c);
+        continue;
+      }
+      c.folder = free_folder(charts, name);
+      c.renamed = c.folder != charts + name;
+      if (std::rename(tmp.c_str(), c.folder.c_str()) != 0) {
+        remove_tree(tmp);
+        c.error = "导入" + file_name + "失败：无法创建文件夹" + c.folder;
+        say(message, c.error, "error");
+        results.push_back(c);
+        continue;
+      }
+      c.skipped = plan.skipped;
+      if (c.renamed)
+        say(message, "谱面文件夹" + name + "已存在，已导入为" + base_name(c.folder), "warn");
+      c.ok = true;
+      results.push_back(c);
     }
-    if (!r.skipped.empty()) {
+    if (!plan.skipped.empty()) {
       std::string names;
-      for (const auto& s : r.skipped) names += (names.empty() ? "" : "、") + s;
+      for (const auto& sk : plan.skipped) names += (names.empty() ? "" : "、") + sk;
       say(message,
-          file_name + "中有" + std::to_string(r.skipped.size()) + "个文件的路径不安全，已跳过：" +
-              names,
+          file_name + "中有" + std::to_string(plan.skipped.size()) +
+              "个文件的路径不安全，已跳过：" + names,
           "warn");
     }
-    if (r.renamed)
-      say(message, "谱面文件夹" + name + "已存在，已导入为" + base_name(r.folder), "warn");
-    r.ok = true;
-    done();
+    if (plan.outside)
+      say(message,
+          file_name + "中有" + std::to_string(plan.outside) +
+              "个文件不在任何谱面的文件夹里，已跳过",
+          "warn");
+    finish();
   }
   remove_empty_temp_root(env.data_dir);
   return results;

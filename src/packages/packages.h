@@ -61,9 +61,13 @@ struct ImportResult {
   std::string folder;  // the chart folder made
   bool renamed = false;
   bool pez = false;                  // holds info.txt: needs a repair
+  bool skin_pack = false;            // refused: a skin pack, for the skin import
   std::vector<std::string> skipped;  // unsafe entry names
   std::string error;
 };
+// A package whose chart sits in one top folder is taken from there; one with several charts
+// gives one result per chart. Archives that would unpack past a size or ratio limit, with two
+// entries of one name, or holding a skin pack are refused and leave nothing.
 std::vector<ImportResult> import_packages(const Env& env, const std::vector<std::string>& files,
                                           const MessageSink& message,
                                           const Progress& progress = {});

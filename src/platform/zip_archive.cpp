@@ -120,7 +120,8 @@ std::optional<std::string> ZipReader::read(std::size_t index, std::string* error
   return data;
 }
 
-bool ZipReader::extract_to(std::size_t index, const std::string& path, std::string* error) const {
+bool ZipReader::extract_to(std::size_t index, const std::string& path, std::string* error,
+                           std::uint64_t max_size) const {
   if (!archive_ || index >= entries_.size()) {
     set(error, "no such entry");
     return false;
@@ -140,7 +141,13 @@ bool ZipReader::extract_to(std::size_t index, const std::string& path, std::stri
   char buf[1 << 16];
   zip_int64_t n;
   bool ok = true;
+  std::uint64_t written = 0;
   while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
+    if ((written += static_cast<std::uint64_t>(n)) > max_size) {
+      ok = false;
+      set(error, entries_[index].name + " is larger than allowed");
+      break;
+    }
     if (std::fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
       ok = false;
       set(error, "cannot write " + path + ": " + std::strerror(errno));

@@ -39,8 +39,10 @@ class ZipReader {
   // The whole entry, refused when it is larger than max_size.
   std::optional<std::string> read(std::size_t index, std::string* error = nullptr,
                                   std::uint64_t max_size = 1ULL << 30) const;
-  // Streams the entry into a file (temporary name, renamed when complete).
-  bool extract_to(std::size_t index, const std::string& path, std::string* error = nullptr) const;
+  // Streams the entry into a file (temporary name, renamed when complete). More than max_size
+  // bytes (whatever the archive claims) fail it and leave nothing.
+  bool extract_to(std::size_t index, const std::string& path, std::string* error = nullptr,
+                  std::uint64_t max_size = UINT64_MAX) const;
 
  private:
   zip* archive_ = nullptr;

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "packages/packages.h"
 #include "platform/fonts.h"
 #include "shell/shell_app.h"
 #include "shell/ui.h"
@@ -163,8 +164,16 @@ void LibraryScreen::open_export(std::size_t i) {
 
 void LibraryScreen::import() {
   app_->choose(FileChooser::Mode::Files, "选择谱面文件", [this](std::vector<std::string> files) {
-    if (!files.empty() && services().import_packages) services().import_packages(files);
+    std::vector<std::string> skins;
+    if (!files.empty() && services().import_packages) skins = services().import_packages(files);
     build();
+    if (skins.empty()) return;
+    PopUp* p = app_->popups().make_pop_up("tip", "皮肤包", "导入皮肤", "取消");
+    std::string names;
+    for (const auto& f : skins)
+      names += (names.empty() ? "" : "\n") + fs::path(f).filename().string();
+    static_cast<TipPopUp*>(p)->body_text = names + "\n是皮肤包，不是谱面。要作为皮肤导入吗？";
+    p->ok_button.push_back([skins] { packages::import_skin_files(skins); });
   });
 }
 

@@ -49,7 +49,8 @@ struct Services {
   std::function<std::string(const std::string& chart_folder, const std::string& path, int format,
                             bool replace)>
       export_chart;
-  std::function<void(const std::vector<std::string>& files)> import_packages;
+  // Returns the files that turned out to be skin packs, so the caller can offer the skin import.
+  std::function<std::vector<std::string>(const std::vector<std::string>& files)> import_packages;
   // The repair converts one folder per frame, so each message shows as it comes.
   std::function<std::vector<std::string>()> repair_candidates;
   std::function<void(const std::string& folder)> repair_folder;

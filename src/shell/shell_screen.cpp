@@ -73,7 +73,10 @@ void wire_platform_services(platform::App& app) {
     return r.exists ? r.target : std::string();
   };
   s.import_packages = [](const std::vector<std::string>& files) {
-    packages::import_chart_files(files);
+    std::vector<std::string> skins;
+    for (const auto& r : packages::import_chart_files(files))
+      if (r.skin_pack) skins.push_back(r.source);
+    return skins;
   };
   s.repair_candidates = [] { return packages::repair_candidates(packages::env_from_path()); };
   s.repair_folder = [](const std::string& folder) {

@@ -316,6 +316,52 @@ TEST_F(Packages, ImportSkipsUnsafeEntriesAndRefusesNonCharts) {
   EXPECT_FALSE(fs::exists(fs::path(env.data_dir) / ".tmp"));
 }
 
+TEST_F(Packages, ImportFindsChartsInFoldersAndRefusesWhatItShouldNot) {
+  const std::string data = R"({"chart": "c.json", "name": "n"})";
+  // Two names of one length, the second renamed in the bytes: libzip will not write twins.
+  std::string twins = raw_zip("twins.zip", {{"data.json", data}, {"data.jsoX", "{}"}});
+  {
+    std::string bytes = read(twins);
+    for (size_t at; (at = bytes.find("data.jsoX")) != std::string::npos;) bytes[at + 8] = 'n';
+    write(twins, bytes);
+  }
+  std::string top = raw_zip("top.zip", {{"MyChart/", ""},
+                                        {"MyChart/data.json", data},
+                                        {"MyChart/c.json", "{}"},
+                                        {"MyChart/img/line.png", "png"}});
+  std::string windows = raw_zip("win.zip", {{"Win\\data.json", data}, {"Win\\c.json", "{}"}});
+  std::string several = raw_zip("several.zip", {{"A/data.json", data},
+                                                {"A/c.json", "{}"},
+                                                {"B/info.txt", "#\nChart: b.json"},
+                                                {"B/b.json", "{}"},
+                                                {"readme.txt", "hi"}});
+  std::string skin = raw_zip("skin.zip", {{"data.json", R"({"name": "s"})"}, {"tap.png", "png"}});
+  std::string bomb =
+      raw_zip("bomb.zip", {{"data.json", data}, {"big.bin", std::string(100 << 20, 'a')}});
+
+  auto got = packages::import_packages(env, {top, windows, several, twins, skin, bomb}, sink);
+  ASSERT_EQ(got.size(), 7u);  // several.zip gives one result per chart
+  ASSERT_TRUE(got[0].ok) << got[0].error;
+  EXPECT_EQ(read(fs::path(got[0].folder) / "data.json"), data);
+  EXPECT_EQ(read(fs::path(got[0].folder) / "img" / "line.png"), "png");
+  ASSERT_TRUE(got[1].ok) << got[1].error;
+  EXPECT_EQ(read(fs::path(got[1].folder) / "c.json"), "{}");
+  ASSERT_TRUE(got[2].ok && got[3].ok);
+  EXPECT_EQ(got[2].folder, env.data_dir + "charts/A");
+  EXPECT_EQ(got[3].folder, env.data_dir + "charts/B");
+  EXPECT_TRUE(got[3].pez && !got[2].pez);
+  EXPECT_TRUE(said("个文件不在任何谱面的文件夹里", "warn"));
+  EXPECT_FALSE(got[4].ok);
+  EXPECT_TRUE(said("twins.zip中有两个同名的文件data.json", "error"));
+  EXPECT_FALSE(got[5].ok);
+  EXPECT_TRUE(got[5].skin_pack);
+  EXPECT_TRUE(said("skin.zip是皮肤包", "error"));
+  EXPECT_FALSE(got[6].ok);
+  EXPECT_TRUE(said("bomb.zip解压后", "error"));
+  EXPECT_EQ(chart_folders(), (std::vector<std::string>{"A", "B", "top", "win"}));
+  EXPECT_FALSE(fs::exists(fs::path(env.data_dir) / ".tmp"));
+}
+
 TEST_F(Packages, RepairSkipsUnusableFoldersWithAReason) {
   fs::path charts = fs::path(env.data_dir) / "charts";
   write(charts / "nochart" / "info.txt", "#\nName: x\r\nChart: missing.json\r\n");
