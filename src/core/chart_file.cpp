@@ -555,7 +555,7 @@ std::string read_line(value& rec, JudgeLine& line, std::vector<NotePtr>& notes) 
   for (const char* name : PlayScene::ui_names)
     if (line.attach_ui_name == name) {
       line.has_attach_ui = true;
-      if (Game.PS) line.attach_ui = Game.PS->ui_objs[name];
+      if (line.scene) line.attach_ui = line.scene->ui_objs[name];
     }
   bool white = line.line_texture != "line.png" || line.has_attach_ui || has_color || has_text;
   line.default_color = white ? Color{} : Color::from_hex(Game.gold_color);
@@ -767,15 +767,12 @@ LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
   // Build beside the live chart; only a complete chart replaces it.
   BpmList old_list = Game.bpm_list;
   double old_bpm = Game.bpm;
-  PlayScene* old_ps = Game.PS;
   auto restore = [&] {
     Game.bpm_list = std::move(old_list);
     Game.bpm = old_bpm;
-    Game.PS = old_ps;
   };
   Game.bpm_list = bpm;
   Game.bpm = bpm.front().bpm;
-  Game.PS = &scene;
   std::vector<JudgeLinePtr> lines;
   std::vector<NotePtr> all_notes;
   std::size_t made = 0, batch_start = 0;
@@ -798,6 +795,7 @@ LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
       lines.reserve(made + n);
       for (std::size_t k = 0; k < n; ++k) {
         batch.push_back(std::make_shared<JudgeLine>(static_cast<int>(made + k)));
+        batch.back()->scene = &scene;  // what it reads of the scene (HUD rest places)
         batch.back()->make_layers(4);
       }
       made += n;

@@ -68,6 +68,7 @@ void Event::set_end_time(const BeatTime& t) {
 }
 
 void Event::reload_seconds() {
+  ++times_revision;
   start_time_second = Tools::array_beat_to_second(start_time, bpm_factor);
   end_time_second = Tools::array_beat_to_second(end_time, bpm_factor);
 }
@@ -136,6 +137,8 @@ void EventManager::reset_value() {
 
 void EventManager::add(const EventPtr& event) {
   invalidate();
+  // Seconds may have been worked out again since the last look (a tempo change).
+  if (starts_rev_ != times_revision) starts_.clear();
   sync_starts();
   double t = event->start_time_second;
   std::size_t at;
@@ -150,7 +153,45 @@ void EventManager::add(const EventPtr& event) {
   starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), t);
 }
 
+void EventManager::add_many(std::vector<EventPtr> events) {
+  if (events.empty()) return;
+  auto before = [](const EventPtr& a, const EventPtr& b) {
+    return a->start_time_second < b->start_time_second;
+  };
+  // One by one, an event at or before the first start goes first; otherwise after its equals.
+  if (!list.empty() && events.size() == 1) return add(events.front());
+  std::stable_sort(events.begin(), events.end(), before);
+  std::vector<EventPtr> out;
+  out.reserve(list.size() + events.size());
+  std::merge(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
+             std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()),
+             std::back_inserter(out), before);
+  list = std::move(out);
+  invalidate();
+  starts_.clear();
+  sync_starts();
+}
+
+std::size_t EventManager::remove_marked(std::uint32_t mark) {
+  std::size_t n = std::erase_if(list, [mark](const EventPtr& e) { return e->batch_mark == mark; });
+  if (n) {
+    invalidate();
+    starts_.clear();
+    sync_starts();
+  }
+  return n;
+}
+
+void EventManager::resort() {
+  std::stable_sort(list.begin(), list.end(), [](const EventPtr& a, const EventPtr& b) {
+    return a->start_time_second < b->start_time_second;
+  });
+  starts_.clear();
+  reload_current();
+}
+
 void EventManager::sync_starts() {
+  starts_rev_ = times_revision;
   if (starts_.size() == list.size()) return;
   starts_.resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) starts_[i] = list[i]->start_time_second;
@@ -244,6 +285,7 @@ void EventManager::update(double now) {
   if (n == 0) {
     reset_value();
     current_idx = -1;
+    current = nullptr;
     set_window();
     return;
   }
@@ -271,6 +313,8 @@ void EventManager::update(double now) {
     }
   }
   if (current_idx < 0) {
+    // Before the first event: nothing governs, and a speed channel has no point to count from.
+    current = nullptr;
     reset_value();
     set_window();
     return;

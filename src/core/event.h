@@ -44,6 +44,8 @@ double channel_default(Channel c);
 
 // Bumped by every change of an event field a channel caches, so channels know when to look again.
 inline std::uint64_t model_revision = 0;
+// Bumped whenever event seconds are worked out again from beats (a tempo change).
+inline std::uint64_t times_revision = 0;
 
 // A field that reads like its value and counts every write into model_revision.
 template <typename T>
@@ -91,6 +93,7 @@ struct Event {
   std::vector<EventPtr> child;  // undivided speed events: their speed points
   std::int32_t from_line = 0;
   std::int32_t from_layer = 0;
+  std::uint32_t batch_mark = 0;  // one-pass batch removal
   std::unique_ptr<EventExtra> extra;
 
   Event() = default;
@@ -118,6 +121,14 @@ struct Event {
 
 // A fresh event with the fields copied from `old`; shares nothing mutable with it.
 EventPtr event_duplicate(const Event& old);
+
+// What a repair (make_event_ok, make_note_ok) did to its object.
+struct Repair {
+  bool swapped = false;  // start and end exchanged
+  bool clipped = false;  // a time moved to fit (a neighbour, or a tap's end to its start)
+  bool removed = false;  // taken out of its line: callers must drop it from selections
+  bool kept() const { return !swapped && !clipped && !removed; }
+};
 
 // Add and remove events through add/remove (or a layer), so the cached search window stays right.
 class alignas(64) EventManager {
@@ -148,6 +159,12 @@ class alignas(64) EventManager {
   bool updates_every_frame = true;
 
   void add(const EventPtr& event);
+  // Files many at once in one merge; ties keep the channel's events first, then the given order.
+  void add_many(std::vector<EventPtr> events);
+  // Removes every event whose batch_mark equals mark, in one pass; returns how many went.
+  std::size_t remove_marked(std::uint32_t mark);
+  // Sorts by start seconds again after they were recomputed (a tempo change), keeping ties.
+  void resort();
   // Forget the cached search window (after touching `list` or point floor positions directly).
   void invalidate() { win_lo_ = 1, win_hi_ = 0; }
   // Removes by identity; false when the event is not here.
@@ -178,7 +195,8 @@ class alignas(64) EventManager {
   void set_window();
   void sync_starts();
   double last_now_ = 0.0;
-  std::vector<double> starts_;  // list's start seconds side by side, for the search
+  std::vector<double> starts_;        // list's start seconds side by side, for the search
+  std::uint64_t starts_rev_ = ~0ull;  // times_revision when starts_ was read
 };
 
 class EventManagerSpeed : public EventManager {

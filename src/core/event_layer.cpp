@@ -5,6 +5,7 @@
 #include "core/chart_file.h"
 #include "core/judge_line.h"
 #include "core/messages.h"
+#include "core/play_scene.h"
 
 namespace core {
 
@@ -43,9 +44,22 @@ void EventLayer::update(double now) {
   for (EventManager* c : updating_) c->update(now);
 }
 
+PlayScene* EventLayer::scene() const { return line ? line->scene : nullptr; }
+
+void EventLayer::touch() const {
+  if (line) line->touch();
+}
+
 std::pair<EventPtr, Channel> EventLayer::add_event(const EventPtr& event, Channel type) {
+  if (!event) return {nullptr, type};
   event->type = type;
+  // Coming back after a tempo change, it plays at today's seconds for its beats.
+  if (type != Channel::speed) {
+    event->set_start_time(event->start_time);
+    event->set_end_time(event->end_time);
+  }
   if (type == Channel::undivided_speed) split_speed(*event);
+  touch();
   return push_event(event, type);
 }
 
@@ -89,6 +103,7 @@ void EventLayer::remove_event(const EventPtr& event_ref) {
     line->text_visible = false;
   }
   c->reload_current();
+  touch();
 }
 
 void EventLayer::reload_event(const EventPtr& event_ref) {
@@ -99,11 +114,19 @@ void EventLayer::reload_event(const EventPtr& event_ref) {
   c->remove(event.get());
   if (event->type == Channel::undivided_speed) {
     detach_speed_points(channel(Channel::speed), *event);
-    split_speed(*event);
     channel(Channel::speed)->reload_current();
   }
   c->reload_current();
+  if (event->type != Channel::speed) {
+    event->set_start_time(event->start_time);
+    event->set_end_time(event->end_time);
+  }
+  if (event->type == Channel::undivided_speed) {
+    split_speed(*event);
+    channel(Channel::speed)->reload_current();
+  }
   push_event(event, event->type);
+  touch();
 }
 
 EventPtr EventLayer::get_last(const Event* event) const {
@@ -169,16 +192,20 @@ void EventLayer::split_speed(Event& event) {
   event.child.push_back(last);
 }
 
-void EventLayer::make_event_ok(const EventPtr& event) {
+Repair EventLayer::make_event_ok(const EventPtr& event) {
+  Repair r;
+  if (!event) return r;
   if (event->start_time_second == event->end_time_second) {
     DebugLayer.add_text("一个事件因时间错误被删除");
     remove_event(event);
-    return;
+    r.removed = true;
+    return r;
   }
   if (event->end_time_second < event->start_time_second) {
     BeatTime s = event->start_time, e = event->end_time;
     event->set_start_time(e);
     event->set_end_time(s);
+    r.swapped = true;
   }
   reload_event(event);
   bool changed = false;
@@ -195,9 +222,114 @@ void EventLayer::make_event_ok(const EventPtr& event) {
   if (event->start_time_second == event->end_time_second) {
     DebugLayer.add_text("一个事件音时间错误被删除");
     remove_event(event);
-    return;
+    r.removed = true;
+    return r;
   }
   if (changed) reload_event(event);
+  r.clipped = changed;
+  return r;
+}
+
+std::size_t EventLayer::add_events(const std::vector<EventPtr>& events) {
+  std::array<std::vector<EventPtr>, channel_count> per;
+  bool speed = false;
+  const std::uint32_t mark = PlayScene::next_batch_mark();
+  std::size_t count = 0;
+  for (const auto& e : events) {
+    if (!e || e->type == Channel::speed || !channel(e->type) || e->batch_mark == mark) continue;
+    EventManager* c = channel(e->type);
+    // Already here: filing it twice would play it twice.
+    if (c->index_of(e.get()) >= 0) continue;
+    e->batch_mark = mark;
+    e->set_start_time(e->start_time);
+    e->set_end_time(e->end_time);
+    e->from_line = from_line;
+    e->from_layer = id;
+    per[static_cast<int>(e->type)].push_back(e);
+    ++count;
+  }
+  if (!count) return 0;
+  auto& ups = per[static_cast<int>(Channel::undivided_speed)];
+  if (!ups.empty()) {
+    speed = true;
+    for (auto& e : ups) split_speed(*e);
+    channel(Channel::speed)->reload_current();
+  }
+  for (int i = 0; i < channel_count; ++i)
+    if (!per[i].empty()) {
+      channel(static_cast<Channel>(i))->add_many(std::move(per[i]));
+      channel(static_cast<Channel>(i))->reload_current();
+    }
+  if (speed) {
+    add_floor_pos_to_speed();
+    if (line) line->reload_speed();
+  }
+  touch();
+  return count;
+}
+
+std::size_t EventLayer::remove_events(const std::vector<EventPtr>& events) {
+  const std::uint32_t mark = PlayScene::next_batch_mark();
+  std::array<bool, channel_count> hit{};
+  std::vector<EventPtr> going;
+  for (const auto& e : events) {
+    if (!e || e->type == Channel::speed || !channel(e->type) || e->batch_mark == mark) continue;
+    if (e->from_line != from_line || e->from_layer != id) continue;
+    e->batch_mark = mark;
+    going.push_back(e);
+    hit[static_cast<int>(e->type)] = true;
+  }
+  std::size_t count = 0;
+  for (int i = 0; i < channel_count; ++i)
+    if (hit[i]) count += channel(static_cast<Channel>(i))->remove_marked(mark);
+  if (!count) return 0;
+  if (hit[static_cast<int>(Channel::undivided_speed)]) {
+    EventManager* sp = channel(Channel::speed);
+    for (auto& e : going)
+      if (e->type == Channel::undivided_speed) {
+        for (auto& p : e->child) p->batch_mark = mark;
+      }
+    sp->remove_marked(mark);
+    for (auto& e : going)
+      if (e->type == Channel::undivided_speed) e->child.clear();
+    sp->reload_current();
+  }
+  for (int i = 0; i < channel_count; ++i)
+    if (hit[i]) channel(static_cast<Channel>(i))->reload_current();
+  if (line) {
+    if (hit[static_cast<int>(Channel::color)] && channel(Channel::color)->list.empty())
+      line->default_color = Color::from_hex(Game.gold_color);
+    if (hit[static_cast<int>(Channel::text)] && channel(Channel::text)->list.empty()) {
+      line->default_color = Color::from_hex(Game.gold_color);
+      line->hit_line = false;
+      line->text_visible = false;
+    }
+  }
+  if (hit[static_cast<int>(Channel::undivided_speed)]) {
+    add_floor_pos_to_speed();
+    if (line) line->reload_speed();
+  }
+  touch();
+  return count;
+}
+
+void EventLayer::reload_times() {
+  for (EventManager& c : owned_) {
+    if (c.type == Channel::speed) continue;
+    for (auto& e : c.list) e->reload_seconds();
+    c.resort();
+  }
+  if (EventManager* sp = channel(Channel::speed)) {
+    // Points again from scratch, in time order: each one lands at the end of the list.
+    sp->list.clear();
+    EventManager* ups = channel(Channel::undivided_speed);
+    for (auto& e : ups->list) {
+      e->child.clear();
+      split_speed(*e);
+    }
+    sp->reload_current();
+    add_floor_pos_to_speed();
+  }
 }
 
 void EventLayer::add_floor_pos_to_speed() {

@@ -14,6 +14,7 @@
 namespace core {
 
 class JudgeLine;
+class PlayScene;
 
 class EventLayer {
  public:
@@ -32,11 +33,18 @@ class EventLayer {
   int from_line;
   JudgeLine* line = nullptr;  // the owner, for tint/text changes on removal
 
+  // The scene of the owning line (null while the layer is on no line in a scene).
+  PlayScene* scene() const;
+  // Tells the scene its model changed.
+  void touch() const;
+
   EventManager* channel(Channel c) const { return events_[static_cast<int>(c)]; }
   bool extended() const { return channel(Channel::color) != nullptr; }
   // Channels in creation order.
   const std::vector<EventManager>& channels() const { return owned_; }
 
+  // Files an event (new, or one coming back); its seconds are worked out again from its beats
+  // under the current tempo list.
   std::pair<EventPtr, Channel> add_event(const EventPtr& event, Channel type);
   // From a record of either form; a malformed record adds nothing ({null, type}, *error says why).
   std::pair<EventPtr, Channel> add_event(const nlohmann::json& record, Channel type,
@@ -44,10 +52,17 @@ class EventLayer {
   std::pair<EventPtr, Channel> push_event(const EventPtr& event, Channel type);
   void remove_event(const EventPtr& event);
   void reload_event(const EventPtr& event);
+  // Many events at once (each by its own type), one merge per channel; speed floors and the
+  // line's note floors are refreshed once. Events of other layers or already filed are skipped.
+  // Both return how many were filed / removed.
+  std::size_t add_events(const std::vector<EventPtr>& events);
+  std::size_t remove_events(const std::vector<EventPtr>& events);
+  // Seconds of every event again from its beats, lists re-sorted, speed points rebuilt.
+  void reload_times();
   EventPtr get_last(const Event* event) const;
   EventPtr get_next(const Event* event) const;
   void split_speed(Event& event);
-  void make_event_ok(const EventPtr& event);
+  Repair make_event_ok(const EventPtr& event);
   void add_floor_pos_to_speed();
 
   // Frame update of every channel that updates each frame.

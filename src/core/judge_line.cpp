@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/chart_file.h"
+#include "core/note_filing.h"
 #include "core/play_scene.h"
 
 namespace core {
@@ -34,6 +35,11 @@ void JudgeLine::ensure_layers(std::size_t count) {
 }
 
 LoadResult JudgeLine::load_data(const nlohmann::json& record) {
+  // A record may carry extended events and nothing else: their layer must be there to take them.
+  if (!extended) {
+    extended = std::make_unique<ExtendedEventLayer>(id);
+    extended->line = this;
+  }
   std::vector<NotePtr> fresh;
   LoadResult r = load_line_json(record, *this, fresh);
   if (!r) return r;
@@ -43,7 +49,7 @@ LoadResult JudgeLine::load_data(const nlohmann::json& record) {
 
 void JudgeLine::set_father() {
   static const std::vector<JudgeLinePtr> none;
-  set_father(Game.PS ? Game.PS->lines_list : none);
+  set_father(scene ? scene->lines_list : none);
 }
 
 void JudgeLine::set_father(const std::vector<JudgeLinePtr>& lines) {
@@ -108,22 +114,6 @@ void JudgeLine::update(double now, double k) {
 
 namespace {
 
-// Files by start: at or before the first goes first, at or after the last goes last, otherwise
-// before the first strictly later one.
-std::size_t insert_place(const std::vector<NotePtr>& list, double s) {
-  if (list.empty() || s <= list.front()->start_time_second) return 0;
-  if (s >= list.back()->start_time_second) return list.size();
-  auto it = std::upper_bound(list.begin(), list.end(), s,
-                             [](double v, const NotePtr& n) { return v < n->start_time_second; });
-  return static_cast<std::size_t>(it - list.begin());
-}
-
-int find_note(const std::vector<NotePtr>& list, const Note* n) {
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == n) return static_cast<int>(i);
-  return -1;
-}
-
 NoteManager& container_for(JudgeLine& line, const Note& n) {
   return n.above ? line.NoteUp : line.NoteDown;
 }
@@ -136,101 +126,118 @@ void leave_container(JudgeLine& line, Note& n) {
 
 }  // namespace
 
+void JudgeLine::touch() const {
+  if (scene) scene->mark_edited();
+}
+
 NotePtr JudgeLine::add_note(const nlohmann::json& record) {
   NotePtr n = note_from_json(record, bpm_factor);
   if (!n) return nullptr;
   return add_note(n);
 }
 
+bool JudgeLine::take_note(Note& n) {
+  if (n.filed) return false;
+  n.reload_seconds();
+  n.from_line = id;
+  n.from_line_node = this;
+  if (!n.sub) container_for(*this, n).add_note(n);
+  load_floor_pos_for(n);
+  n.load_note();
+  n.filed_start = n.start_time_second;
+  n.filed_end = n.end_time_second;
+  n.filed = true;
+  return true;
+}
+
+void JudgeLine::drop_note(Note& n) {
+  leave_container(*this, n);
+  n.reset_play_state();
+  n.filed = false;
+  n.counted = false;
+  n.from_line_node = nullptr;
+}
+
 NotePtr JudgeLine::add_note(const NotePtr& n) {
-  container_for(*this, *n).add_note(*n);
-  load_floor_pos_for(*n);
-  n->load_note();
-  push_note(n);
+  if (!n || !push_note(n)) return nullptr;
   return n;
 }
 
-void JudgeLine::push_note(const NotePtr& n) {
-  n->from_line = id;
-  n->from_line_node = this;
-  PlayScene* ps = Game.PS;
-  if (ps) {
-    auto& list = ps->notes_list;
-    if (!list.empty()) note_check_multiple(*n);
-    list.insert(list.begin() + insert_place(list, n->start_time_second), n);
-  }
-  notes.insert(notes.begin() + insert_place(notes, n->start_time_second), n);
-  if (ps) {
-    ps->load_note_num();
-    ps->note_added(*n);
-  }
+bool JudgeLine::push_note(const NotePtr& n) {
+  if (!n || !take_note(*n)) return false;
+  filing::insert_at(notes, filing::insert_place(notes, n->filed_start, filing::by_filed), n);
+  if (scene)
+    scene->file_note(n);
+  else
+    note_check_multiple(*n);
+  return true;
 }
 
 void JudgeLine::note_check_multiple(Note& a) {
-  PlayScene* ps = Game.PS;
-  if (ps) {
-    for (const auto& other : ps->notes_list) {
-      if (other.get() != &a && other->start_time_second == a.start_time_second) {
-        a.is_multiple = true;
-        other->is_multiple = true;
-        a.load_note();
-        other->load_note();
-        return;
+  bool multi = false;
+  if (scene) {
+    const auto& list = scene->notes_list;
+    double s = a.filed ? a.filed_start : a.start_time_second;
+    auto it = std::lower_bound(list.begin(), list.end(), s,
+                               [](const NotePtr& n, double v) { return n->filed_start < v; });
+    // Two others at most: beyond that the run was marked already.
+    int found = 0;
+    for (; it != list.end() && (*it)->filed_start == s && found < 2; ++it) {
+      if (it->get() == &a) continue;
+      multi = true;
+      ++found;
+      if (!(*it)->is_multiple) {
+        (*it)->is_multiple = true;
+        (*it)->load_note();
       }
     }
   }
-  a.is_multiple = false;
+  a.is_multiple = multi;
   a.load_note();
 }
 
-void JudgeLine::remove_note(const NotePtr& note_ref) {
+bool JudgeLine::remove_note(const NotePtr& note_ref) {
   // The caller's pointer may live in a list we erase from; keep the note alive.
   NotePtr n = note_ref;
-  PlayScene* ps = Game.PS;
-  if (ps && n->hited && !n->fake) ps->set_combo(ps->combo - 1);
-  int place = -1;
-  if (ps) {
-    place = find_note(ps->notes_list, n.get());
-    if (place >= 0) ps->notes_list.erase(ps->notes_list.begin() + place);
-  }
-  int mine = find_note(notes, n.get());
-  if (mine >= 0) notes.erase(notes.begin() + mine);
-  leave_container(*this, *n);
-  if (ps && place >= 0) {
-    auto& list = ps->notes_list;
-    if (place - 1 >= 0 && place - 1 < static_cast<int>(list.size()))
-      list[place - 1]->from_line_node->note_check_multiple(*list[place - 1]);
-    if (place < static_cast<int>(list.size()))
-      list[place]->from_line_node->note_check_multiple(*list[place]);
-  }
-  if (ps) {
-    ps->load_note_num();
-    ps->note_removed(*n);
-  }
+  if (!n || !n->filed || n->from_line_node != this) return false;
+  long mine = filing::find(notes, n.get(), n->filed_start, filing::by_filed);
+  if (mine >= 0) filing::erase_at(notes, static_cast<std::size_t>(mine));
+  if (scene) scene->unfile_note(*n);
+  drop_note(*n);
+  return true;
 }
 
 void JudgeLine::reload_note(const NotePtr& note_ref) {
   NotePtr n = note_ref;
-  PlayScene* ps = Game.PS;
-  int place = -1;
-  if (ps) {
-    place = find_note(ps->notes_list, n.get());
-    if (place >= 0) ps->notes_list.erase(ps->notes_list.begin() + place);
-  }
-  int mine = find_note(notes, n.get());
-  if (mine >= 0) notes.erase(notes.begin() + mine);
-  if (ps && place >= 0) {
-    auto& list = ps->notes_list;
-    if (place - 1 >= 0 && place - 1 < static_cast<int>(list.size()))
-      list[place - 1]->from_line_node->note_check_multiple(*list[place - 1]);
-    if (place < static_cast<int>(list.size()))
-      list[place]->from_line_node->note_check_multiple(*list[place]);
-    ps->note_removed(*n);
-  }
-  leave_container(*this, *n);
-  container_for(*this, *n).add_note(*n);
-  load_floor_pos_for(*n);
+  if (!n) return;
+  if (n->filed && n->from_line_node) n->from_line_node->remove_note(n);
   push_note(n);
+}
+
+std::size_t JudgeLine::add_notes(const std::vector<NotePtr>& list) {
+  if (scene) {
+    for (const auto& n : list)
+      if (n && !n->filed) n->from_line = id;
+    return scene->add_notes(list);
+  }
+  std::vector<NotePtr> fresh;
+  for (const auto& n : list)
+    if (n && take_note(*n)) fresh.push_back(n);
+  filing::merge(notes, fresh);
+  for (auto& n : fresh) note_check_multiple(*n);
+  return fresh.size();
+}
+
+std::size_t JudgeLine::remove_notes(const std::vector<NotePtr>& list) {
+  if (scene) {
+    std::vector<NotePtr> mine;
+    for (const auto& n : list)
+      if (n && n->filed && n->from_line_node == this) mine.push_back(n);
+    return scene->remove_notes(mine);
+  }
+  std::size_t count = 0;
+  for (const auto& n : list) count += remove_note(n);
+  return count;
 }
 
 void JudgeLine::load_floor_pos_for(Note& n) const {
@@ -251,23 +258,29 @@ void JudgeLine::load_floor_pos_for(Note& n) const {
   n.end_floor_position = n.above ? -E * n.speed : E * n.speed;
 }
 
-void JudgeLine::make_note_ok(const NotePtr& n) {
+Repair JudgeLine::make_note_ok(const NotePtr& n) {
+  Repair r;
+  if (!n) return r;
   if (n->is_hold()) {
     if (n->end_time_second < n->start_time_second) {
       BeatTime s = n->start_time, e = n->end_time;
       n->set_start_time(e);
       n->set_end_time(s);
       reload_note(n);
+      r.swapped = true;
     }
   } else if (n->start_time != n->end_time) {
     n->set_end_time(n->start_time);
     reload_note(n);
+    r.clipped = true;
   }
+  return r;
 }
 
 void JudgeLine::reload_speed() {
   for (auto& layer : event_layers) layer->add_floor_pos_to_speed();
   for (auto& n : notes) load_floor_pos_for(*n);
+  touch();
 }
 
 nlohmann::json JudgeLine::notes_to_array_nvo() const {

@@ -12,6 +12,8 @@
 
 namespace core {
 
+class PlayScene;
+
 struct UiEntry {
   double pos_x = 0.0, pos_y = 0.0;  // rest position in layout units
 };
@@ -34,6 +36,7 @@ class JudgeLine {
   int z_order = 0;
   int father = -1;
   JudgeLine* father_node = nullptr;  // null: the lines container
+  PlayScene* scene = nullptr;        // the scene whose lines_list holds this line
   bool is_cover = false;
   std::string attach_ui_name;
   bool has_attach_ui = false;
@@ -62,10 +65,14 @@ class JudgeLine {
   double ui_x = 0, ui_y = 0;  // the carried element's placement
   bool in_cycle = false;
 
-  EventLayer* layer(int i) const { return i == 4 ? extended.get() : event_layers[i].get(); }
+  // Layers 0..n-1, then 4 for the extended one; null for any other number.
+  EventLayer* layer(int i) const {
+    if (i == 4) return extended.get();
+    return i >= 0 && i < static_cast<int>(event_layers.size()) ? event_layers[i].get() : nullptr;
+  }
   // Builds layers, events and notes from a line record (the editor's new line, tests).
   LoadResult load_data(const nlohmann::json& record);
-  void set_father();  // against Game.PS's lines
+  void set_father();  // against its scene's lines
   void set_father(const std::vector<std::shared_ptr<JudgeLine>>& lines);
   void update(double now, double k);
   void prefetch() const {
@@ -79,15 +86,22 @@ class JudgeLine {
     sy = position_y + lx * sin_angle + ly * cos_angle;
   }
 
-  // Note operations.
+  // Note operations. Filing works the note's seconds out again from its beats under the current
+  // tempo list; a note already on a line is not filed twice (false / skipped).
   NotePtr add_note(const nlohmann::json& record);
   NotePtr add_note(const NotePtr& note);
-  void push_note(const NotePtr& note);
-  void remove_note(const NotePtr& note);
+  bool push_note(const NotePtr& note);
+  // False when the note is not on this line. A removed note leaves unhit, its back-pointer
+  // cleared.
+  bool remove_note(const NotePtr& note);
+  // Files a note again after its times or side changed.
   void reload_note(const NotePtr& note);
+  // Many notes in one pass over the scene's list; return how many were filed / removed.
+  std::size_t add_notes(const std::vector<NotePtr>& notes);
+  std::size_t remove_notes(const std::vector<NotePtr>& notes);
   void load_floor_pos_for(Note& note) const;
   void note_check_multiple(Note& note);
-  void make_note_ok(const NotePtr& note);
+  Repair make_note_ok(const NotePtr& note);
   nlohmann::json notes_to_array_nvo() const;
 
   // The line's whole record as saved.
@@ -97,6 +111,13 @@ class JudgeLine {
   // Adds empty layers (and the extended one) up to count, keeping those there.
   void ensure_layers(std::size_t count);
   void reload_speed();
+  // Tells the scene its model changed.
+  void touch() const;
+
+  // The line's half of filing: seconds, container, floor, pointers (false: filed already);
+  // and of removal: container left, play state reset, back-pointer cleared.
+  bool take_note(Note& note);
+  void drop_note(Note& note);
 };
 
 using JudgeLinePtr = std::shared_ptr<JudgeLine>;

@@ -62,6 +62,8 @@ void NoteManager::remove_note(Note& note) {
     }
 }
 
+PlayScene* Note::scene() const { return from_line_node ? from_line_node->scene : nullptr; }
+
 void Note::set_start_time(const BeatTime& t) {
   start_time = t;
   start_time_second = Tools::array_beat_to_second(t, bpm_factor);
@@ -137,6 +139,11 @@ void Note::update(PlayScene& ps, double t, double dt) {
     hited = false;
     if (!fake) ps.set_combo(ps.combo - 1);
     pinned = false;
+    // Stepped back before its start in one go: the head shows again this frame.
+    if (t < start_time_second) {
+      head_shown = true;
+      hold_add_effect_time = 0;
+    }
   } else if (t < start_time_second && !hited && !head_shown) {
     head_shown = true;
     hold_add_effect_time = 0;

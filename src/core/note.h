@@ -92,6 +92,34 @@ struct Note {
 
   // Bookkeeping of the play model's incremental update.
   std::uint64_t stamp = 0;
+  // Filing bookkeeping: the seconds the note was filed under (the sorted lists' keys), whether
+  // it counts in notes_num, and a mark for one-pass batch removal.
+  double filed_start = 0.0, filed_end = 0.0;
+  bool filed = false, counted = false;
+  std::uint32_t batch_mark = 0;
+
+  // The scene the note's line belongs to (null while the note is on no line).
+  PlayScene* scene() const;
+  // Hit, pin and head state as before the clock reached the note.
+  void reset_play_state() {
+    hited = false;
+    pinned = false;
+    head_shown = true;
+    hold_add_effect_time = 0.0;
+  }
+  // The hit state a first frame at t gives from a reset note, without effects or combo.
+  void settle_at(double t) {
+    reset_play_state();
+    if (t >= start_time_second) {
+      if (is_hold()) {
+        pinned = true;
+        head_shown = false;
+        hited = t >= end_time_second;
+      } else {
+        hited = true;
+      }
+    }
+  }
 
   void set_start_time(const BeatTime& t);
   void set_end_time(const BeatTime& t);

@@ -16,7 +16,6 @@ const std::array<const char*, 7> PlayScene::ui_names = {"pause", "combonumber", 
 
 PlayScene::PlayScene() {
   for (const char* n : ui_names) ui_objs[n] = UiEntry{};
-  Game.PS = this;
 }
 
 PlayScene::~PlayScene() {
@@ -27,7 +26,6 @@ PlayScene::~PlayScene() {
 std::string PlayScene::chart_folder() const { return Path.chart_folder(); }
 
 LoadResult PlayScene::open() {
-  Game.PS = this;
   set_combo(0);
   Note::sound_volume = Option.get_number("game", "hit_sound_volume", 0.8);
   Note::global_size = Option.get_number("game", "note_size", 1.0);
@@ -86,11 +84,20 @@ LoadResult PlayScene::load_chart_file() {
 }
 
 void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NotePtr> notes) {
+  for (auto& l : lines_list)
+    if (l->scene == this) l->scene = nullptr;
   lines_list = std::move(lines);
   notes_list = std::move(notes);
+  for (auto& l : lines_list) l->scene = this;
+  for (auto& n : notes_list) {
+    n->filed = true;
+    n->filed_start = n->start_time_second;
+    n->filed_end = n->end_time_second;
+  }
+  ++revision_;
+  seen_revision_ = revision_;
   active_.clear();
   next_active_.clear();
-  pending_.clear();
   by_end_.clear();
   by_end_dirty_ = true;
   have_prev_ = false;
@@ -158,30 +165,21 @@ void PlayScene::update_model(double dt) {
   update_notes(t, dt);
 }
 
-void PlayScene::note_added(Note& note) {
-  pending_.push_back(&note);
-  by_end_dirty_ = true;
-}
-
-void PlayScene::note_removed(Note& note) {
-  auto drop = [&](std::vector<Note*>& v) { std::erase(v, &note); };
-  drop(active_);
-  drop(next_active_);
-  drop(pending_);
-  std::erase(by_end_, &note);
-}
-
 void PlayScene::update_notes(double t, double dt) {
   ++frame_;
   if (by_end_dirty_) {
     by_end_.clear();
     by_end_.reserve(notes_list.size());
     for (auto& n : notes_list) by_end_.push_back(n.get());
-    std::stable_sort(by_end_.begin(), by_end_.end(), [](const Note* a, const Note* b) {
-      return a->end_time_second < b->end_time_second;
-    });
+    std::stable_sort(by_end_.begin(), by_end_.end(),
+                     [](const Note* a, const Note* b) { return a->filed_end < b->filed_end; });
     by_end_dirty_ = false;
   }
+  if (have_prev_ && seen_revision_ != revision_) {
+    resync_notes(t);
+    return;
+  }
+  seen_revision_ = revision_;
   next_active_.clear();
   auto visit = [&](Note* n) {
     if (n->stamp == frame_) return;
@@ -190,8 +188,6 @@ void PlayScene::update_notes(double t, double dt) {
     if (!n->settled(t)) next_active_.push_back(n);
   };
   for (Note* n : active_) visit(n);
-  for (Note* n : pending_) visit(n);
-  pending_.clear();
   // Only notes whose start or end the clock crossed can change besides the active ones.
   if (!have_prev_) {
     for (auto& n : notes_list) visit(n.get());
@@ -234,8 +230,11 @@ void PlayScene::set_combo(int v) {
 }
 
 void PlayScene::load_note_num() {
-  notes_num = static_cast<int>(std::count_if(notes_list.begin(), notes_list.end(),
-                                             [](const NotePtr& n) { return !n->fake; }));
+  notes_num = 0;
+  for (auto& n : notes_list) {
+    n->counted = !n->fake;
+    notes_num += n->counted;
+  }
 }
 
 void PlayScene::view_size_changed(double value) { view_size = value; }

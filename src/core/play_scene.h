@@ -2,6 +2,7 @@
 // The play screen as a model: chart info, lines, notes, the clock formula, combo and score.
 // The play screen of src/play owns one, feeds it a song clock and draws what it computes.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -65,6 +66,25 @@ struct HitEvent {
   double volume = 0;    // sounds
 };
 
+// A line taken out by delect_line, and what it changed; enough to put it back.
+struct LineRemoval {
+  bool ok = false;
+  std::string message;       // why not, when refused
+  int index = -1;            // its place before removal
+  JudgeLinePtr line;         // the line itself, with its layers and notes
+  std::vector<int> orphans;  // its children, numbered as after the removal: now top level
+};
+
+// What an edit of the chart's lines tells its listeners (the editor's history, selections,
+// pending adds and current line). `inserted` false: removal of `index`.
+struct LineChange {
+  bool inserted = false;
+  int index = -1;
+  const JudgeLine* line = nullptr;
+  // The line a view showing the changed one should move to; always a line of the chart.
+  int fallback = 0;
+};
+
 class PlayScene {
  public:
   PlayScene();
@@ -97,7 +117,29 @@ class PlayScene {
 
   // Combo, note count and score.
   void set_combo(int v);
+  // Recounts from scratch (edits keep the count as they go).
   void load_note_num();
+
+  // Bumped by every edit primitive; caches of the model (drawing, the hit state) compare it.
+  std::uint64_t edit_revision() const { return revision_; }
+  // For edits made by writing fields directly (a line's order, a note's alpha).
+  void mark_edited() { ++revision_; }
+
+  // Every note's and event's seconds again from its beats under Game.bpm_list: sorted lists,
+  // speed points and floor positions rebuilt once.
+  void reload_times();
+  // Takes a new tempo list and reloads the times; refuses a tempo that is not a finite number
+  // above 0, or a list that is empty (the message says why, nothing changes).
+  LoadResult set_bpm_list(const BpmList& list);
+
+  // Removes line `index`: its children become top level; every later line, layer, event and
+  // note is renumbered. The last line is never removed.
+  LineRemoval delect_line(int index);
+  // Puts a line back at `index` (the inverse of delect_line, `children` as it reported them).
+  bool insert_line(int index, JudgeLinePtr line, const std::vector<int>& children = {});
+  // Listeners of line removals and insertions; returns an id for remove_line_listener.
+  int add_line_listener(std::function<void(const LineChange&)> fn);
+  void remove_line_listener(int id);
 
   void pause_music_press();
   void skip_press();
@@ -131,13 +173,27 @@ class PlayScene {
   void resolve_parents();
   void on_song_end();
 
-  // Note bookkeeping for the incremental hit update.
-  void note_added(Note& note);
-  void note_removed(Note& note);
+  // Many notes at once, each onto the line its from_line names: one merge (add) or one
+  // compaction (remove) of every list. Notes already filed, of no line here, or not on a line
+  // of this scene are skipped; both return how many were filed / removed.
+  std::size_t add_notes(const std::vector<NotePtr>& notes);
+  std::size_t remove_notes(const std::vector<NotePtr>& notes);
+
+  // The scene's half of filing one note (lines call these; they keep counts and multi-hits).
+  void file_note(const NotePtr& note);
+  void unfile_note(Note& note);
+  static std::uint32_t next_batch_mark();
   double last_frame_time() const { return prev_t_; }
 
  private:
   void update_notes(double t, double dt);
+  // After an edit: every note's state as a fresh load at t gives it, without effects.
+  void resync_notes(double t);
+  void renumber_lines(int from);
+
+  std::uint64_t revision_ = 1, seen_revision_ = 0;
+  std::vector<std::pair<int, std::function<void(const LineChange&)>>> line_listeners_;
+  int next_listener_ = 1;
 
   int listener_ = 0;
   bool have_prev_ = false;
@@ -145,7 +201,7 @@ class PlayScene {
   std::uint64_t frame_ = 0;
   bool by_end_dirty_ = true;
   std::vector<Note*> by_end_;
-  std::vector<Note*> active_, next_active_, pending_;
+  std::vector<Note*> active_, next_active_;
 };
 
 }  // namespace core

@@ -61,7 +61,7 @@ TEST_F(Folder, OpensTheTestFolderWhenNoChartIsCurrent) {
   ps.song = &clock;
   auto r = ps.open();
   ASSERT_TRUE(r) << r.error;
-  EXPECT_EQ(Game.PS, &ps);
+  EXPECT_EQ(Game.PS, nullptr);  // only a screen showing it makes it the scene on screen
   EXPECT_EQ(ps.offset, 250);
   EXPECT_EQ(ps.lines_list.size(), 1u);
   EXPECT_EQ(Note::global_size, 1.5);
