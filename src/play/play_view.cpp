@@ -112,6 +112,8 @@ bool PlayView::open(const std::string& chart_dir) {
   }
   if (!audio_.clock) audio_ = default_play_audio();
   scene_ = std::make_unique<core::PlayScene>();
+  // The view shows this scene: it is the one on screen.
+  Game.PS = scene_.get();
   scene_->song = audio_.clock.get();
   scene_->view_size = Option.get_number("game", "view_size", 1.78);
   apply_skin();
