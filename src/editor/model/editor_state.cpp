@@ -122,32 +122,8 @@ void EditorState::reload_speed(core::JudgeLine& line) {
 }
 
 void EditorState::reload_times() {
-  auto by_start = [](const auto& a, const auto& b) {
-    return a->start_time_second < b->start_time_second;
-  };
-  for (auto& line : scene.lines_list) {
-    auto retime = [&](core::EventLayer& layer) {
-      for (const auto& ch : layer.channels()) {
-        if (ch.type == core::Channel::speed) continue;
-        core::EventManager& m = *layer.channel(ch.type);
-        for (auto& e : m.list) e->reload_seconds();
-        // A tempo list keeps beat order; the sort only guards against stale files.
-        std::stable_sort(m.list.begin(), m.list.end(), by_start);
-        m.reload_current();
-      }
-      road::rebuild_speed_points(layer);
-      layer.add_floor_pos_to_speed();
-    };
-    for (auto& layer : line->event_layers) retime(*layer);
-    if (line->extended) retime(*line->extended);
-    for (auto& n : line->notes) n->reload_seconds();
-    std::stable_sort(line->notes.begin(), line->notes.end(), by_start);
-    reload_speed(*line);
-  }
-  std::stable_sort(scene.notes_list.begin(), scene.notes_list.end(), by_start);
-  double t = Game.current_time;
-  for (auto& n : scene.notes_list)
-    if (!n->settled(t)) scene.note_added(*n);
+  // One pass over the whole chart in the model: seconds, sorted lists, speed points, hit state.
+  scene.reload_times();
 }
 
 // [SECTION] Selections.
