@@ -1,0 +1,161 @@
+#include "editor/model/workspace.h"
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "core/chart_file.h"
+#include "core/file_io.h"
+#include "core/messages.h"
+#include "core/settings.h"
+
+namespace editor {
+
+// [SECTION] Auto-save timer.
+
+void AutoSaveTimer::start(double period) {
+  running_ = std::isfinite(period) && period > 0;
+  period_ = running_ ? period : 0;
+  elapsed_ = 0;
+}
+
+void AutoSaveTimer::stop() {
+  running_ = false;
+  elapsed_ = 0;
+}
+
+int AutoSaveTimer::advance(double dt) {
+  if (!running_ || !std::isfinite(dt) || dt <= 0) return 0;
+  elapsed_ += dt;
+  int fired = 0;
+  // A long stall fires once: saving the same chart twice in a row gains nothing.
+  if (elapsed_ >= period_) {
+    fired = 1;
+    elapsed_ = std::fmod(elapsed_, period_);
+  }
+  return fired;
+}
+
+// [SECTION] Workspace.
+
+Workspace::Workspace(core::PlayScene& scene, EditorState& state, UndoRedoManager& history,
+                     Post post)
+    : scene_(scene), state_(state), history_(history), post_(std::move(post)) {}
+
+Workspace::~Workspace() {
+  if (listener_) Option.remove_listener(listener_);
+}
+
+void Workspace::message(const std::string& text, const std::string& type) {
+  if (post_)
+    post_([text, type] { DebugLayer.add_text(text, type); });
+  else
+    DebugLayer.add_text(text, type);
+}
+
+void Workspace::open(core::SongClock* song) {
+  if (opened_) return;
+  opened_ = true;
+  if (song) song->set_paused(true);
+  DebugLayer.add_text(opening_tip);
+  auto_save_reload();
+  listener_ = Option.add_listener(
+      [this](const std::string& sort, const std::string& id, const core::OptionValue& v) {
+        if (sort == "editor" && id == "auto_save") auto_save_reload();
+        if (sort == "game" && id == "view_size" && view_size_changed)
+          if (const double* d = std::get_if<double>(&v)) view_size_changed(*d);
+      });
+  history_.clear();
+  saved_size_ = history_.size();
+  saved_position_ = history_.position();
+  double editing = 0;
+  if (scene_.editor_data.is_object()) {
+    auto it = scene_.editor_data.find("editing");
+    if (it != scene_.editor_data.end() && it->is_number()) editing = it->get<double>();
+  }
+  Game.current_time = std::isfinite(editing) ? editing : 0.0;
+  if (view_size_changed) view_size_changed(Option.get_number("game", "view_size", 1.78));
+}
+
+void Workspace::auto_save_reload() {
+  timer.stop();
+  const double every = Option.get_number("editor", "auto_save", 120);
+  if (every >= min_auto_save) timer.start(every);
+}
+
+void Workspace::auto_save() { save_nvo(); }
+
+void Workspace::advance(double dt, bool song_playing) {
+  if (!song_playing) {
+    if (std::isfinite(time_skip.offset)) Game.current_time += time_skip.offset / 1000;
+    if (Game.current_time < 0 || !std::isfinite(Game.current_time)) Game.current_time = 0;
+  }
+  for (int n = timer.advance(dt); n > 0; --n) auto_save();
+}
+
+nlohmann::json Workspace::get_editor_data() const {
+  return core::editor_file_json(scene_, Game.current_time);
+}
+
+bool Workspace::unsaved_changes() const {
+  return history_.size() != saved_size_ || history_.position() != saved_position_;
+}
+
+bool Workspace::save_nvo() {
+  message("正在为主人保存文件，麻烦主人稍等哦");
+  message("复制谱面模板");
+  const std::string folder = scene_.chart_folder();
+  std::string chart = "chart.json";
+  auto it = scene_.info.is_object() ? scene_.info.find("chart") : scene_.info.end();
+  if (scene_.info.is_object() && it != scene_.info.end() && it->is_string())
+    chart = it->get<std::string>();
+  message("正在保存文件");
+  auto fail = [&](const std::string& why) {
+    last_error = why;
+    message("保存失败，原来的文件没有改动: " + why, "error");
+    if (saved) saved(false);
+    return false;
+  };
+  if (!core::is_plain_file_name(chart))
+    return fail(folder + "data.json: chart: 不是谱面文件夹里的文件名");
+
+  // Every text is made before anything is written, then each file is staged beside its target;
+  // only when all three are on disk do they replace the old ones.
+  struct File {
+    std::string name, text, staged;
+  };
+  std::vector<File> files = {{chart, core::write_chart_text(scene_), ""},
+                             {"data.json", core::dump_json(scene_.info), ""},
+                             {".editor", core::dump_json(get_editor_data()), ""}};
+  auto unstage = [&] {
+    std::error_code ec;
+    for (const File& f : files)
+      if (!f.staged.empty()) std::filesystem::remove(f.staged, ec);
+  };
+  for (File& f : files) {
+    const std::string staged = folder + "." + f.name + ".saving";
+    std::string err;
+    if (!core::write_file_atomic(staged, f.text, &err)) {
+      unstage();
+      return fail(folder + f.name + ": " + err);
+    }
+    f.staged = staged;
+  }
+  for (File& f : files) {
+    std::error_code ec;
+    std::filesystem::rename(f.staged, folder + f.name, ec);
+    if (ec) {
+      unstage();
+      return fail(folder + f.name + ": " + ec.message());
+    }
+    f.staged.clear();
+  }
+  last_error.clear();
+  saved_size_ = history_.size();
+  saved_position_ = history_.position();
+  message("文件已经保存好啦！主人可以继续做谱了哦");
+  if (saved) saved(true);
+  return true;
+}
+
+}  // namespace editor
