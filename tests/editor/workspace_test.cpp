@@ -170,8 +170,9 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheOldFilesAndSaysWhich) {
       << last.text;
   for (const auto& m : DebugLayer.all) EXPECT_EQ(m.text.find("保存好啦"), std::string::npos);
   for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.is_regular_file())
-      EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << e.path();
+    const bool staged_file =
+        e.is_regular_file() && e.path().filename().string().find(".saving") != std::string::npos;
+    EXPECT_FALSE(staged_file) << e.path();
   }
 }
 
