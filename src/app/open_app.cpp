@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command.h"
+#include "editor/editor_screen.h"
 #include "platform/run_app.h"
 #include "play/runtime.h"
 #include "shell/shell_screen.h"
@@ -15,9 +16,12 @@ int open(const std::vector<std::string>& given) {
   platform::AppConfig config;
   config.title = "Orvalith";
   shell::wire_play_exit();
+  editor::set_exit_screen(
+      [] { return std::make_unique<shell::ShellScreen>(shell::ShellScreen::Start::Return); });
   play::use_device_audio();
   return platform::run_app(args, config, [library](platform::App& app) {
     shell::install_message_overlay(app);
+    editor::wire_edit_chart(app);
     return std::make_unique<shell::ShellScreen>(library);
   });
 }

@@ -87,6 +87,7 @@ class PlayView {
   const core::PlayScene& scene() const { return *scene_; }
   bool has_scene() const { return scene_ != nullptr; }
   PlayAudio& audio() { return audio_; }
+  const PlayAudio& audio() const { return audio_; }
   Hud& hud() { return hud_; }
   const HitEffectList& effects() const { return effects_; }
   const DrawList& draw_list() const { return list_; }

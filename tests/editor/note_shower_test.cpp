@@ -59,6 +59,10 @@ TEST_F(NoteShowerTest, LanesAndTheirCentres) {
   EXPECT_DOUBLE_EQ(s->correct_pos(X(-900)), X(-912));
   EXPECT_DOUBLE_EQ(s->correct_pos(X(40)), X(48));
   EXPECT_DOUBLE_EQ(s->correct_pos(X(0)), X(48)) << "exactly between two lanes: the right one";
+  // Whatever the strip's width, a lane's chart x is exact (files keep floored thousandths).
+  s->width = 691.5;
+  EXPECT_EQ(s->note_x_at(691.5 / 2 + 5), 48.0);
+  EXPECT_EQ(s->note_x_at(3), -912.0);
   s->vline_number = 0;
   EXPECT_DOUBLE_EQ(s->correct_pos(123.4), 123.4);
 }

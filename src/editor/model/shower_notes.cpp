@@ -26,6 +26,15 @@ double NoteShower::correct_pos(double x) const {
   return step / 2 * (2 * k + 1);
 }
 
+double NoteShower::note_x_at(double x) const {
+  const int n = vline_number;
+  const double range = shower_size();
+  if (n <= 0 || !(width > 0)) return std::round(shower_to_note(x) * 1e6) / 1e6;
+  const double step = width / n;
+  const double k = std::floor((x - step / 2) / step + 0.5);
+  return range / n * (k + 0.5) - range / 2;
+}
+
 double NoteShower::longest_hold(const core::JudgeLine& line) const {
   HoldCache& c = hold_cache_;
   c.line = &line;
@@ -119,7 +128,7 @@ void NoteShower::on_released(const ShowerEvent& e) {
       NotePtr note = core::note_from_json(core::Note::note_template(), line->bpm_factor);
       if (!note) return;
       note->type = state_.adding_note_type;
-      note->position_x = shower_to_note(correct_pos(e.x));
+      note->position_x = note_x_at(e.x);
       const BeatTime at = get_beat_by_pos(e.y);
       note->set_start_time(at);
       note->set_end_time(BeatTime(at.whole, at.num, at.den));
@@ -160,7 +169,7 @@ void NoteShower::on_hold_drag(const ShowerEvent& e) {
     hide_box();
   }
   // Across: lane by lane, each from where it stood.
-  for (const auto& [n, x0] : note_pos_) n->position_x = shower_to_note(correct_pos(x0 + add_pos));
+  for (const auto& [n, x0] : note_pos_) n->position_x = note_x_at(x0 + add_pos);
   // Along: the grabbed note's start follows the grid line under the finger.
   if (!hold_last_set_) {
     hold_last_time = grabbed->start_time;

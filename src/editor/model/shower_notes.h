@@ -47,6 +47,9 @@ class NoteShower : public Shower {
   double lane_x(int i) const;
   // x moved to the nearest lane centre (unchanged without lanes).
   double correct_pos(double x) const;
+  // The chart x of the lane centre nearest to strip x, worked out in chart units so lanes land
+  // on round numbers (a file keeps thousandths, floored).
+  double note_x_at(double x) const;
   // The note a touch at chart time `time` and strip x picks, or null.
   core::NotePtr get_note_by_time(double time, double x) const;
 

@@ -1,0 +1,124 @@
+#pragma once
+// The chart editor screen: a live preview (a play view over the window) with the note and event
+// timelines in front of it, a bar of the controls a charter needs most (play, mode, note type,
+// line and layer, undo and redo, save, reset, exit), the TimeSkip strip, and room left for the
+// tool panels. Every edit goes through the edit road into the preview's own scene.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/model/editor_state.h"
+#include "editor/model/note_event_manager.h"
+#include "editor/model/shower_events.h"
+#include "editor/model/shower_notes.h"
+#include "editor/model/workspace.h"
+#include "platform/app_loop.h"
+#include "play/play_view.h"
+#include "shell/popup.h"
+
+namespace editor {
+
+using ScreenMaker = std::function<std::unique_ptr<platform::Screen>()>;
+// Where the editor's exit leads (the library); without one the app closes.
+void set_exit_screen(ScreenMaker maker);
+// The library's 编辑 opens this screen on the chart; a chart that fails to load opens nothing.
+void wire_edit_chart(platform::App& app);
+
+// Window rectangles of the screen's parts, in pixels.
+struct EditorLayout {
+  play::Rect bar, preview, note_timeline, event_timeline, time_skip;
+  play::Rect left_panel, right_panel;  // kept free for the tool panels
+  double strip_scale = 1;              // window pixels per timeline pixel
+};
+
+class EditorScreen : public platform::Screen {
+ public:
+  explicit EditorScreen(std::string chart_dir, play::PlayAudio audio = {});
+  ~EditorScreen() override;
+
+  // Reads the chart into the preview; false when it cannot be edited (load_error() says why,
+  // and the message list too).
+  bool open();
+  bool failed() const { return preview_.failed(); }
+  const std::string& load_error() const { return preview_.load_error(); }
+
+  void enter() override;
+  void leave() override;
+  void pointer(const platform::PointerEvent& e) override;
+  void key(const platform::KeyEvent& e) override;
+  void resized(int width, int height) override { lay_out(width, height); }
+  void process(double dt) override;
+  void gui() override;
+  void draw(SDL_Renderer* renderer) override;
+
+  // What the controls and keys do.
+  bool playing() const;
+  void play_toggle();
+  void stop_playback();
+  void save_nvo();
+  void reset_editor();
+  void exit_editor();
+  void undo();
+  void redo();
+  // Removes the selected notes ("移除按键") and events ("移除事件").
+  void delete_selection();
+  // Moves the clock by whole grid steps (positive: later).
+  void step_clock(int steps);
+  void change_edit_line(int line);
+  void change_edit_event_layer(int layer);
+  // Sizes the preview for a width-to-height ratio.
+  void view_size_changed(double value);
+
+  play::PlayView& preview() { return preview_; }
+  EditorState& state() { return *state_; }
+  NoteEventManager& road() { return *road_; }
+  NoteShower& note_shower() { return *notes_; }
+  EventShower& event_shower() { return *events_; }
+  Workspace& workspace() { return *workspace_; }
+  shell::PopUpHost& popups() { return popups_; }
+  const EditorLayout& layout() const { return layout_; }
+  bool opened_workspace() const { return workspace_ && workspace_->opened(); }
+
+  // Lays the screen out for a window size (also sizes the timelines).
+  void lay_out(int width, int height);
+  // Both timelines' draw data for this frame (grid and items), without drawing.
+  void build_timelines();
+
+ private:
+  struct StripDraw {
+    std::vector<GridLine> grid;
+    std::vector<TimelineItem> items, ghosts;
+  };
+  void draw_bar();
+  void draw_timeline(const Shower& s, const play::Rect& r, const StripDraw& d, bool notes);
+  void draw_time_skip();
+  void ask(const std::string& body, std::function<void()> yes);
+  Shower* shower_at(double x, double y, play::Rect* rect);
+  void route_pointer(const platform::PointerEvent& e);
+  double chart_end() const;
+
+  std::string chart_dir_;
+  play::PlayView preview_;
+  std::unique_ptr<EditorState> state_;
+  std::unique_ptr<NoteEventManager> road_;
+  std::unique_ptr<NoteShower> notes_;
+  std::unique_ptr<EventShower> events_;
+  std::unique_ptr<Workspace> workspace_;
+  shell::PopUpHost popups_;
+  EditorLayout layout_;
+  StripDraw note_draw_, event_draw_;
+  double preview_value_ = 1.78;
+  double chart_end_ = 0;
+  double dt_ = 0;
+  int frames_ = 0;
+  bool opened_ = false;
+  // The timeline a press started on, until its release; the TimeSkip strip likewise.
+  Shower* active_ = nullptr;
+  play::Rect active_rect_;
+  bool skip_held_ = false;
+  double mouse_x_ = -1, mouse_y_ = -1;
+  double bar_height_ = 0;
+};
+
+}  // namespace editor

@@ -1,0 +1,182 @@
+// The editor driven headless through the frame loop from the library's 编辑: taps on the
+// timelines at their strip positions, keys, and the files a save leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../shell/temp_dir.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "editor/editor_screen.h"
+#include "platform/headless.h"
+#include "play/play_view.h"
+#include "play/skin.h"
+#include "shell/services.h"
+#include "shell/shell_screen.h"
+#include "shell/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EditorGui : ::testing::Test {
+  TempDir dir;
+  platform::App app;
+  platform::HeadlessDriver drive{app};
+  std::shared_ptr<core::ScriptedClock> clock = std::make_shared<core::ScriptedClock>();
+
+  void SetUp() override {
+    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
+                                  dir.str() + "root"};
+    Path.configure(args);
+    Option.reset();
+    Option.set_file_path(Path.options_file());
+    DebugLayer.reset();
+    Game.reset();
+    ::UndoRedoManager.clear();
+    fs::create_directories(dir.path / "root");
+    platform::AppConfig config;
+    config.headless = true;
+    config.width = 1280;
+    config.height = 720;
+    std::string error;
+    ASSERT_TRUE(app.open(config, &error)) << error;
+    auto c = clock;
+    play::set_default_audio([c] {
+      play::PlayAudio a;
+      a.clock = c;
+      return a;
+    });
+    shell::install_message_overlay(app);
+    editor::set_exit_screen(
+        [] { return std::make_unique<shell::ShellScreen>(shell::ShellScreen::Start::Return); });
+    app.set_screen(std::make_unique<shell::ShellScreen>(true));
+    editor::wire_edit_chart(app);
+    drive.frames(2);
+  }
+  void TearDown() override {
+    app.set_screen(nullptr);
+    play::set_default_audio(nullptr);
+    editor::set_exit_screen(nullptr);
+    shell::services() = shell::Services{};
+    ::UndoRedoManager.clear();
+    Skins.reset();
+    Game.reset();
+  }
+  bool tap(const std::string& label) {
+    const auto& r = shell::ui::rects(label);
+    if (r.empty()) {
+      ADD_FAILURE() << "no control " << label;
+      return false;
+    }
+    drive.tap(r[0].cx(), r[0].cy());
+    drive.flush();
+    drive.frames(1);
+    return true;
+  }
+  editor::EditorScreen* editor() { return dynamic_cast<editor::EditorScreen*>(app.screen()); }
+  // Window pixel of a strip point of a timeline.
+  std::pair<float, float> at(const play::Rect& r, const editor::Shower& s, double x, double t) {
+    const double u = editor()->layout().strip_scale;
+    return {float(r.x + x * u), float(r.y + s.y_of(t) * u)};
+  }
+  void tap_at(std::pair<float, float> p) {
+    drive.tap(p.first, p.second);
+    drive.flush();
+    drive.frames(1);
+  }
+};
+
+TEST_F(EditorGui, EditSaveReopenFromTheLibrary) {
+  ASSERT_TRUE(tap("编辑"));
+  drive.frames(3);
+  editor::EditorScreen* ed = editor();
+  ASSERT_NE(ed, nullptr);
+  ASSERT_TRUE(ed->opened_workspace());
+  EXPECT_TRUE(clock->paused()) << "the editor keeps the song still";
+  EXPECT_DOUBLE_EQ(Game.current_time, 0) << "the demo's .editor says 0";
+  EXPECT_EQ(::UndoRedoManager.size(), 0u);
+  core::PlayScene& scene = ed->preview().scene();
+  EXPECT_EQ(Game.PS, &scene);
+  const std::size_t notes_before = scene.notes_list.size();
+
+  // 128 BPM: beat 2 is 0.9375 s. A tap a hair above it lands on it, in the middle lane.
+  editor::NoteShower& ns = ed->note_shower();
+  editor::EventShower& es = ed->event_shower();
+  ns.beat_space = es.beat_space = 0.6;  // the spacing slider's job: both beats in view
+  Game.current_time = 0.5;
+  tap_at(at(ed->layout().note_timeline, ns, ns.width / 2 + 5, 0.95));
+  ASSERT_EQ(scene.notes_list.size(), notes_before + 1);
+  core::JudgeLine& line = *scene.lines_list[0];
+  auto added = std::find_if(line.notes.begin(), line.notes.end(), [](const core::NotePtr& n) {
+    return n->start_time == core::BeatTime(2, 0, 4);
+  });
+  ASSERT_NE(added, line.notes.end());
+  EXPECT_DOUBLE_EQ((*added)->position_x, 48);
+  EXPECT_EQ((*added)->type, 1);
+
+  drive.key_tap(SDL_SCANCODE_Z, KMOD_CTRL);
+  drive.flush();
+  EXPECT_EQ(scene.notes_list.size(), notes_before);
+  drive.key_tap(SDL_SCANCODE_Y, KMOD_CTRL);
+  drive.flush();
+  EXPECT_EQ(scene.notes_list.size(), notes_before + 1);
+
+  // An event in the rotate column, from beat 2 to beat 3, by two taps.
+  const double col = es.width / 5 * 2.5;
+  tap_at(at(ed->layout().event_timeline, es, col, 0.95));
+  tap_at(at(ed->layout().event_timeline, es, col, 1.41));
+  const core::EventManager& rot = *line.event_layers[0]->channel(core::Channel::rotate);
+  auto ev = std::find_if(rot.list.begin(), rot.list.end(), [](const core::EventPtr& e) {
+    return e->start_time == core::BeatTime(2, 0, 4);
+  });
+  ASSERT_NE(ev, rot.list.end());
+  EXPECT_EQ((*ev)->end_time, core::BeatTime(3, 0, 4));
+
+  drive.key_tap(SDL_SCANCODE_S, KMOD_CTRL);
+  drive.flush();
+  drive.frames(2);
+  bool saved = false;
+  for (const auto& m : DebugLayer.all) saved |= m.text == "文件已经保存好啦！主人可以继续做谱了哦";
+  EXPECT_TRUE(saved);
+
+  // Reopened from the folder: both are there, nothing to undo.
+  const std::string folder = Path.current_chart;
+  auto again = std::make_unique<editor::EditorScreen>(folder);
+  ASSERT_TRUE(again->open());
+  editor::EditorScreen* ed2 = again.get();
+  app.set_screen(std::move(again));
+  drive.frames(3);
+  core::JudgeLine& l2 = *ed2->preview().scene().lines_list[0];
+  EXPECT_TRUE(std::any_of(l2.notes.begin(), l2.notes.end(), [](const core::NotePtr& n) {
+    return n->start_time.beats() == 2.0 && n->position_x == 48;
+  }));
+  const core::EventManager& r2 = *l2.event_layers[0]->channel(core::Channel::rotate);
+  EXPECT_TRUE(std::any_of(r2.list.begin(), r2.list.end(), [](const core::EventPtr& e) {
+    return e->start_time.beats() == 2.0 && e->end_time.beats() == 3.0;
+  }));
+  EXPECT_FALSE(::UndoRedoManager.has_undo());
+
+  // Esc asks; YES leads back to the library.
+  drive.key_tap(SDL_SCANCODE_ESCAPE);
+  drive.flush();
+  drive.frames(40);
+  ASSERT_EQ(ed2->popups().size(), 1u);
+  ASSERT_TRUE(tap("YES"));
+  drive.frames(40);
+  EXPECT_NE(dynamic_cast<shell::ShellScreen*>(app.screen()), nullptr);
+}
+
+TEST_F(EditorGui, BrokenChartOpensNoEditor) {
+  // The demo's own chart file broken after the library listed it.
+  dir.write("data/charts/testchart/testchart.json", "{not json");
+  ASSERT_TRUE(tap("编辑"));
+  drive.frames(2);
+  EXPECT_NE(dynamic_cast<shell::ShellScreen*>(app.screen()), nullptr);
+  bool said = false;
+  for (const auto& m : DebugLayer.all) said |= m.type == "error";
+  EXPECT_TRUE(said);
+}
+
+}  // namespace
