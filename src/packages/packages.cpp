@@ -212,11 +212,9 @@ bool is_chart_file_name(const std::string& name) {
 
 std::string complete_export_path(const std::string& storage_root, const std::string& enter_path,
                                  const std::string& chart_name, int format) {
+  // An absolute path is meant as it stands; a relative one lives under the storage root.
   std::string path = enter_path;
-  if (path.rfind(storage_root, 0) != 0) {
-    while (!path.empty() && path.front() == '/') path.erase(path.begin());
-    path = storage_root + path;
-  }
+  if (path.empty() || path.front() != '/') path = storage_root + path;
   std::string ext = format == 0 ? ".nvo" : ".pez";
   if (!path.empty() && path.back() == '/') {
     path += chart_name + ext;

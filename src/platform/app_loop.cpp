@@ -248,6 +248,7 @@ void App::handle(const InputEvent& e) {
       }
       break;
     case InputEvent::Kind::Text:
+      fonts::request_text(e.text);  // typed (or composed) characters show from the next frame
       if (screen_) screen_->text_input(e.text);
       break;
     case InputEvent::Kind::Resize:

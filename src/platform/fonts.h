@@ -1,10 +1,12 @@
 #pragma once
 // The UI font: a CJK face found through fontconfig (or a file named by a setting), rasterised by
-// FreeType into ImGui's atlas. The common Chinese set misses characters the program shows, so
-// every module adds its display texts before the atlas is built.
+// FreeType into ImGui's atlas at each size in use, with faces fontconfig offers merged under it
+// for characters it lacks. The common Chinese set misses characters the program shows, so every
+// module adds its display texts before the atlas is built, and late texts through request_text.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ImFont;
 
@@ -31,10 +33,11 @@ struct FontFile {
 std::optional<FontFile> find_cjk_font(std::string* error = nullptr);
 
 struct AtlasResult {
-  bool ok = false;      // an atlas was built (maybe with ImGui's own font only)
-  bool cjk = false;     // Chinese glyphs are present
-  FontFile font;        // what was used
-  std::string message;  // why we fell back, empty when all went well
+  bool ok = false;                     // an atlas was built (maybe with ImGui's own font only)
+  bool cjk = false;                    // Chinese glyphs are present
+  FontFile font;                       // what was used
+  std::vector<std::string> fallbacks;  // files merged in for characters the font lacks
+  std::string message;                 // why we fell back, empty when all went well
 };
 
 // Builds the atlas of the current ImGui context: `override_path` when non-empty and readable,
@@ -49,6 +52,10 @@ AtlasResult rebuild_atlas();
 
 ImFont* ui_font();     // null before build_atlas
 ImFont* large_font();  // falls back to ui_font()
+// The face rasterised nearest at or above pixel_size (up to the largest), for crisp text at
+// that size: larger faces are made at 1.25, 1.6 and 2.5 times the UI size and hold the display
+// texts. Draw with it scaled to pixel_size.
+ImFont* font_for(float pixel_size);
 float ui_pixel_size();
 
 }  // namespace platform::fonts

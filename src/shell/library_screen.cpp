@@ -71,7 +71,7 @@ void LibraryScreen::build() {
   bars_->reserve(list.size());
   for (auto& e : list) {
     // Chart texts may hold characters the atlas lacks; they join it before the next frame.
-    platform::fonts::add_display_text(e.name + e.artist_text + e.charter_text + e.illustrator_text);
+    platform::fonts::request_text(e.name + e.artist_text + e.charter_text + e.illustrator_text);
     bars_->push_back(ChartBar{std::move(e), {}, 0});
   }
   pages = PageStrip(kPageCount);
@@ -82,6 +82,9 @@ void LibraryScreen::build() {
   picture_preview_ = {};
   app_->popups().attach(&export_popup_);
   start_worker();
+}
+
+void LibraryScreen::show_repair_hint() {
   DebugLayer.add_text(kRepairHint, "warn");
   DebugLayer.add_text(kRepairHint, "");
   DebugLayer.add_text(kRepairHint, "error");
@@ -118,7 +121,14 @@ void LibraryScreen::start_worker() {
 
 void LibraryScreen::press_page(int page) {
   bool left_settings = false;
+  const int from = pages.current();
   if (!pages.press(page, &left_settings)) return;
+  if (from == kNewChart && song_loaded_ && !song_paused_) {
+    // The song preview belongs to its page: it waits there, paused, for the user's return.
+    song_paused_ = true;
+    SongPlayer& song = services().song;
+    if (song.set_paused) song.set_paused(true);
+  }
   if (left_settings && !Option.save_file() && !Option.file_path().empty())
     DebugLayer.add_text("无法保存设置文件: " + Option.file_path(), "error");
 }
@@ -262,6 +272,7 @@ void LibraryScreen::gui(double dt) {
     if (on) col.push(ImGuiCol_ButtonHovered, IM_COL32(250, 234, 182, 255));
     if (ui::button(kPageNames[p], tab_w)) press_page(p);
   }
+  set_message_top(ImGui::GetItemRectMax().y + ImGui::GetStyle().ItemSpacing.y / 2);
   ImVec2 origin = ImGui::GetCursorScreenPos();
   ImVec2 size = ImGui::GetContentRegionAvail();
   for (int p = 0; p < kPageCount; ++p) {
@@ -294,6 +305,7 @@ void LibraryScreen::draw_page(int page, float x, float alpha, const ImVec2& orig
       draw_about();
       break;
   }
+  if (page == kSettings || page == kNewChart || page == kAbout) ui::touch_scroll();
   ImGui::EndChild();
 }
 
@@ -338,9 +350,10 @@ void LibraryScreen::draw_charts() {
       }
       ImGui::SetCursorScreenPos(ImVec2(p0.x + pw + 18 * s, p0.y));
       ImGui::BeginGroup();
-      ImGui::SetWindowFontScale(1.25f);
-      ImGui::TextUnformatted(bar.entry.name.c_str());
-      ImGui::SetWindowFontScale(1.f);
+      {
+        ui::TextScale big(1.25f);
+        ImGui::TextUnformatted(bar.entry.name.c_str());
+      }
       ImGui::TextDisabled("%s", bar.entry.artist_text.c_str());
       ImGui::TextDisabled("%s", bar.entry.charter_text.c_str());
       ImGui::TextDisabled("%s", bar.entry.illustrator_text.c_str());
@@ -377,6 +390,7 @@ void LibraryScreen::draw_charts() {
     }
   }
   ui::touch_scroll();
+  list_scroll_ = ImGui::GetScrollY();
   ImGui::EndChild();
   // Import and repair stand at the bottom right.
   float bw = 180 * s;
@@ -432,7 +446,11 @@ void LibraryScreen::draw_new_chart() {
       song_paused_ = false;
     }
   } else {
+    // As tall as the player's row, so the form does not jump when a song loads.
+    float y = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(y + (ui::button_height() - ImGui::GetTextLineHeight()) / 2);
     ImGui::TextDisabled("无音频预览");
+    ImGui::SetCursorPosY(y + ui::button_height() + ImGui::GetStyle().ItemSpacing.y);
   }
   ImGui::TextUnformatted("曲绘");
   picture_button.draw(*app_, "picture", w);
@@ -540,9 +558,10 @@ void LibraryScreen::draw_settings() {
 
 void LibraryScreen::draw_about() {
   const float s = ui::scale();
-  ImGui::SetWindowFontScale(1.6f);
-  ImGui::TextUnformatted("Orvalith");
-  ImGui::SetWindowFontScale(1.f);
+  {
+    ui::TextScale big(1.6f);
+    ImGui::TextUnformatted("Orvalith");
+  }
   ui::text_wrapped("判定线谱面编辑器与自动播放器。");
   ImGui::Dummy(ImVec2(0, 10 * s));
   if (ui::button("教程", 300 * s)) app_->tutorials().load_list(), app_->tutorials().open();

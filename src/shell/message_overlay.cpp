@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/fonts.h"
+
 namespace shell {
+
+namespace {
+float g_top = 0;
+}  // namespace
+
+void set_message_top(float y) { g_top = y; }
+float message_top() { return g_top; }
 
 MessageOverlay& message_overlay() {
   static MessageOverlay overlay(&DebugLayer);
@@ -32,13 +41,14 @@ void MessageOverlay::update(double dt, const Measure& measure) {
   // New messages stand at the front of the list; place them just above the container.
   for (const auto& m : layer_->all) {
     if (find(m.serial)) continue;
+    platform::fonts::request_text(m.text);  // paths and names from anywhere
     Panel p;
     p.serial = m.serial;
     p.text = m.text;
     p.color = m.color;
     p.life = m.life > 0 ? m.life : 0.01;
     p.age = m.age;
-    measure(m.text, &p.width, &p.height);
+    measure(p.text, &p.width, &p.height);
     p.x.set(-p.width - 5);
     p.y.set(-p.height - 20);
     panels_.push_back(std::move(p));

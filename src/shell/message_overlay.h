@@ -55,6 +55,11 @@ class MessageOverlay {
 // The one overlay of the run, over DebugLayer; the frame loop draws it above every screen.
 MessageOverlay& message_overlay();
 
+// The container's top edge in window pixels (0 by default): a screen with a row of controls
+// along its top puts the stack below them, so messages never cover those controls.
+void set_message_top(float y);
+float message_top();
+
 // Draws the overlay with ImGui's foreground list and feeds it presses; call once per frame.
 // Returns true when a press this frame was taken by a panel.
 bool draw_message_overlay(MessageOverlay& overlay, double dt);

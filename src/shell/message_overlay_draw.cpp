@@ -8,8 +8,8 @@
 
 namespace shell {
 
-// Each panel is a small window kept in front of everything, so a tap on it dismisses the
-// message and never reaches the control underneath.
+// Each panel is drawn in front of everything; a small window over its text takes a tap there,
+// which dismisses the message and never reaches the control underneath.
 bool draw_message_overlay(MessageOverlay& overlay, double dt) {
   const float s = ui::scale();
   const float width = 460 * s, pad = 12 * s, bar_h = 6 * s;
@@ -19,14 +19,29 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
     *h = ImGui::CalcTextSize(wrapped.c_str()).y + 3 * pad + bar_h;
   });
   ImGuiIO& io = ImGui::GetIO();
-  ImVec2 origin(io.DisplaySize.x, 0);
+  ImVec2 origin(io.DisplaySize.x, message_top());
   bool taken = false;
   std::uint64_t pressed = 0;
   for (const auto& p : overlay.panels()) {
     ImVec2 a(origin.x + static_cast<float>(p.x.value), origin.y + static_cast<float>(p.y.value));
     if (a.x >= io.DisplaySize.x || a.y + p.height <= 0) continue;  // not on screen
-    ImGui::SetNextWindowPos(a);
-    ImGui::SetNextWindowSize(ImVec2(p.width, p.height));
+    ImVec2 b(a.x + p.width, a.y + p.height);
+    ImU32 col = IM_COL32((p.color >> 16) & 255, (p.color >> 8) & 255, p.color & 255, 255);
+    std::string wrapped = ui::wrap(p.text, width - 2 * pad);
+    // Drawn above every window; only the text itself takes taps, so the controls around a
+    // short message stay usable.
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddRectFilled(a, b, IM_COL32(20, 22, 30, 225), 8 * s);
+    dl->AddRect(a, b, IM_COL32(255, 255, 255, 40), 8 * s);
+    dl->AddText(ImVec2(a.x + pad, a.y + pad), col, wrapped.c_str());
+    ImVec2 ba(a.x + pad, b.y - pad - bar_h), bb(b.x - pad, b.y - pad);
+    dl->AddRectFilled(ba, bb, IM_COL32(255, 255, 255, 40), bar_h / 2);
+    float fill = static_cast<float>(p.bar / 100.0);
+    if (fill > 0) dl->AddRectFilled(ba, ImVec2(ba.x + (bb.x - ba.x) * fill, bb.y), col, bar_h / 2);
+
+    ImVec2 ts = ImGui::CalcTextSize(wrapped.c_str());
+    ImGui::SetNextWindowPos(ImVec2(a.x + pad / 2, a.y + pad / 2));
+    ImGui::SetNextWindowSize(ImVec2(ts.x + pad, ts.y + pad));
     ui::StyleVar pad0(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     std::string name = "##message" + std::to_string(p.serial);
     ImGui::Begin(name.c_str(), nullptr,
@@ -34,21 +49,10 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    ImGui::InvisibleButton("panel", ImVec2(p.width, p.height));
+    ImGui::InvisibleButton("panel", ImVec2(ts.x + pad, ts.y + pad));
     if (!p.pressed &&
         (ImGui::IsItemClicked() || (ImGui::IsItemHovered() && ImGui::IsMouseReleased(0))))
       pressed = p.serial;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    ImVec2 b(a.x + p.width, a.y + p.height);
-    dl->AddRectFilled(a, b, IM_COL32(20, 22, 30, 225), 8 * s);
-    dl->AddRect(a, b, IM_COL32(255, 255, 255, 40), 8 * s);
-    ImU32 col = IM_COL32((p.color >> 16) & 255, (p.color >> 8) & 255, p.color & 255, 255);
-    std::string wrapped = ui::wrap(p.text, width - 2 * pad);
-    dl->AddText(ImVec2(a.x + pad, a.y + pad), col, wrapped.c_str());
-    ImVec2 ba(a.x + pad, b.y - pad - bar_h), bb(b.x - pad, b.y - pad);
-    dl->AddRectFilled(ba, bb, IM_COL32(255, 255, 255, 40), bar_h / 2);
-    float fill = static_cast<float>(p.bar / 100.0);
-    if (fill > 0) dl->AddRectFilled(ba, ImVec2(ba.x + (bb.x - ba.x) * fill, bb.y), col, bar_h / 2);
     ImGui::End();
   }
   if (pressed) taken = overlay.press_serial(pressed);

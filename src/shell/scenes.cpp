@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/paths.h"
+#include "platform/fonts.h"
 #include "shell/shell_app.h"
 #include "shell/ui.h"
 
@@ -31,12 +32,16 @@ void end_scene() {
 
 void TutorialScene::load_list() {
   sections_ = list_tutorials(Path.assets_dir + "texts/tutorials/");
+  for (const auto& s : sections_) platform::fonts::request_text(s);
   if (!sections_.empty()) load_section(sections_.front());
 }
 
 void TutorialScene::load_section(const std::string& name) {
   shown_ = name;
   items_ = tutorial_items(split_nvot(Path.assets_dir + "texts/tutorials/" + name));
+  std::string all = name;
+  for (const auto& it : items_) all += it.text;
+  platform::fonts::request_text(all);
 }
 
 void TutorialScene::gui(double dt) {
@@ -68,9 +73,8 @@ void TutorialScene::gui(double dt) {
   for (const auto& it : items_) {
     if (it.kind == TutorialItem::kText) {
       // Sizes in the files are in phone pixels at a 28 px body size.
-      ImGui::SetWindowFontScale(std::max(0.f, it.font_size / 28.f));
+      ui::TextScale size(std::max(0.f, it.font_size / 28.f));
       ui::text_wrapped(it.text);
-      ImGui::SetWindowFontScale(1.f);
     } else {
       Texture tex = services().texture ? services().texture(Path.assets_dir + "images/" + it.text)
                                        : Texture{};
@@ -120,9 +124,10 @@ void CreditsScene::gui(double dt) {
   ImGui::EndChild();
   ImGui::SameLine();
   ImGui::BeginChild("desc", ImVec2(0, 0), true);
-  ImGui::SetWindowFontScale(1.4f);
-  ImGui::TextUnformatted(selection.title.c_str());
-  ImGui::SetWindowFontScale(1.f);
+  {
+    ui::TextScale big(1.4f);
+    ImGui::TextUnformatted(selection.title.c_str());
+  }
   ImGui::Separator();
   ui::text_wrapped(selection.description);
   ImGui::EndChild();

@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "core/paths.h"
+#include "platform/fonts.h"
 #include "shell/ui.h"
 
 namespace shell {
@@ -120,6 +121,7 @@ void ShellApp::open_library() {
   popups_.clear();
   screen_ = Screen::Library;
   library_->build();
+  library_->show_repair_hint();
 }
 
 void ShellApp::unconsumed_input() {
@@ -156,6 +158,7 @@ void ShellApp::choose(FileChooser::Mode mode, const std::string& title,
 
 void ShellApp::frame(double dt) {
   ui::new_frame_rects();
+  set_message_top(0);  // the library puts it below its tabs
   run_posted();
   if (pending_library_) {
     pending_library_ = false;
@@ -231,6 +234,13 @@ void ShellApp::draw_chooser() {
   ImGui::Begin(
       "##chooser", nullptr,
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  if (chooser_.dir() != chooser_glyphs_dir_) {
+    // File names can be in any script.
+    chooser_glyphs_dir_ = chooser_.dir();
+    std::string names = chooser_.dir() + chooser_.error();
+    for (const auto& e : chooser_.entries()) names += e.name;
+    platform::fonts::request_text(names);
+  }
   ImGui::TextUnformatted(chooser_.title().c_str());
   ImGui::SameLine();
   ImGui::TextDisabled("%s", chooser_.mode() == FileChooser::Mode::Folder  ? "（选择文件夹）"

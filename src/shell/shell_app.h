@@ -73,8 +73,10 @@ class LibraryScreen {
 
   explicit LibraryScreen(ShellApp* app);
   ~LibraryScreen();
-  // Builds the list anew and shows the repair hint; the worker of the last build is joined.
+  // Builds the list anew; the worker of the last build is joined.
   void build();
+  // The repair hint, three times: once per visit, not on every rebuild.
+  void show_repair_hint();
   void leave();  // waits for the illustration worker
   void gui(double dt);
 
@@ -92,6 +94,7 @@ class LibraryScreen {
   bool repairing() const { return repairing_; }
   void press_page(int page);
   ExportPopUp& export_popup() { return export_popup_; }
+  float list_scroll() const { return list_scroll_; }  // of the chart list, as last drawn
 
   // The new-chart form.
   NewChartForm form;
@@ -130,6 +133,7 @@ class LibraryScreen {
   std::vector<ToolTip> tips_;
   std::vector<std::string> repair_queue_;
   bool repairing_ = false;
+  float list_scroll_ = 0;
 };
 
 class TutorialScene : public CustomScene {
@@ -206,6 +210,7 @@ class ShellApp {
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;
   bool pending_library_ = false;
+  std::string chooser_glyphs_dir_;
 };
 
 // Every display text of the shell, for the font atlas.

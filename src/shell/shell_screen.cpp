@@ -70,6 +70,7 @@ void wire_platform_services(platform::App& app) {
   s.export_chart = [](const std::string&, const std::string& path, int format, bool replace) {
     // Path.current_chart was set by the bar's export button; reports through the message list.
     auto r = packages::export_current_chart(path, format, replace);
+    if (r.ok) DebugLayer.add_text("已导出到 " + r.target);
     return r.exists ? r.target : std::string();
   };
   s.import_packages = [](const std::vector<std::string>& files) {
@@ -164,7 +165,10 @@ void ShellScreen::enter() {
   shell_.start(std::move(h));
 }
 
-void ShellScreen::leave() { shell_.library().leave(); }
+void ShellScreen::leave() {
+  shell_.library().leave();
+  set_message_top(0);
+}
 
 void ShellScreen::pointer(const platform::PointerEvent& e) {
   // The start-up screen's own window covers the frame, so the widgets always "capture" the

@@ -93,6 +93,7 @@ SkinCard SkinPage::load_texture(const std::string& path) const {
     return media.load_image(file);
   };
   const std::string fallback = Skins.default_pack();
+  std::vector<std::string> missing;  // said once for the card, not once per picture
   for (int kind : kFillOrder) {
     const std::string kind_name = play::kind_name(kind);
     SkinKindPreview& k = card.kinds[kind];
@@ -100,17 +101,22 @@ SkinCard SkinPage::load_texture(const std::string& path) const {
     if (!k.normal) {
       k.normal = load(fallback + kind_name + ".png");
       k.normal_fallback = true;
-      DebugLayer.add_text("皮肤" + card.folder + "的" + kind_name + "贴图无法加载", "warn");
-      DebugLayer.add_text(card.folder + kind_name, "warn");
+      missing.push_back(kind_name);
     }
     k.multiple = load(card.folder + kind_name + "m.png");
     if (!k.multiple) {
       k.multiple = load(fallback + kind_name + "m.png");
       k.multiple_fallback = true;
-      DebugLayer.add_text("皮肤" + card.folder + "的" + kind_name + "_multiple" + "贴图无法加载",
-                          "warn");
+      missing.push_back(kind_name + "_multiple");
     }
     k.scale = k.normal && k.normal->width > 0 ? 200.0 / k.normal->width : 1.0;
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const auto& m : missing) names += (names.empty() ? "" : "、") + m;
+    DebugLayer.add_text("皮肤" + card.folder + "的" + names + "贴图无法加载（" +
+                            std::to_string(missing.size()) + "张），已用默认皮肤的贴图",
+                        "warn");
   }
 
   // A hold image taken from the default pack is cut as the default pack says: the fixed
@@ -174,8 +180,21 @@ void SkinPage::import_skin() {
 }
 
 void SkinPage::import_files(const std::vector<std::string>& files) {
-  if (!files.empty()) packages::import_skin_files(files);
+  if (files.empty()) {
+    load_cards();
+    return;
+  }
+  const std::size_t before = DebugLayer.all.size();
+  packages::import_skin_files(files);
+  // The import's own result is what the user waits for: it goes on top of what relisting the
+  // cards says, so it stays on screen.
+  std::vector<core::Message> said;
+  for (std::size_t i = 0; i + before < DebugLayer.all.size(); ++i)
+    said.push_back(DebugLayer.all[i]);
+  DebugLayer.all.erase(DebugLayer.all.begin(),
+                       DebugLayer.all.begin() + static_cast<long>(said.size()));
   load_cards();
+  for (auto it = said.rbegin(); it != said.rend(); ++it) DebugLayer.add_text(it->text, it->type);
 }
 
 bool SkinPage::export_ex() { return packages::export_skin_template(); }

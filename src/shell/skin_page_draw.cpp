@@ -128,15 +128,16 @@ void draw_card(SkinPage& page, std::size_t i, float height, std::size_t* use) {
   const float left_w = 280 * s;
   ImGui::BeginGroup();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + left_w);
-  ImGui::SetWindowFontScale(1.25f);
-  if (card.has_data) {
-    ImGui::TextUnformatted(card.name.c_str());
-  } else {
-    // Nothing to name it by but its folder.
-    std::string folder = card.folder.substr(0, card.folder.size() - 1);
-    ImGui::TextDisabled("%s", folder.substr(folder.rfind('/') + 1).c_str());
+  {
+    ui::TextScale big(1.25f);
+    if (card.has_data) {
+      ImGui::TextUnformatted(card.name.c_str());
+    } else {
+      // Nothing to name it by but its folder.
+      std::string folder = card.folder.substr(0, card.folder.size() - 1);
+      ImGui::TextDisabled("%s", folder.substr(folder.rfind('/') + 1).c_str());
+    }
   }
-  ImGui::SetWindowFontScale(1.f);
   if (card.has_data) ImGui::TextDisabled("作者: %s", card.author.c_str());
   ImGui::TextDisabled("%s", card.builtin ? "内置" : "已导入");
   ImGui::PopTextWrapPos();
@@ -155,17 +156,6 @@ void draw_card(SkinPage& page, std::size_t i, float height, std::size_t* use) {
                           ImGui::GetStyle().WindowPadding.x - px,
                       inner_h));
   ImGui::EndChild();
-}
-
-// Finger scrolling of the card list. A press on a card's empty area makes ImGui hold the window
-// as active (for moving it), so this keys on where the press began instead of on active items.
-void drag_scroll() {
-  static bool dragging = false;
-  if (ImGui::IsMouseClicked(0))
-    dragging = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && !ImGui::IsAnyItemHovered();
-  if (!ImGui::IsMouseDown(0)) dragging = false;
-  float dy = ImGui::GetIO().MouseDelta.y;
-  if (dragging && dy != 0) ImGui::SetScrollY(ImGui::GetScrollY() - dy);
 }
 
 }  // namespace
@@ -187,7 +177,7 @@ void draw_skin_page(SkinPage& page, ShellApp& app) {
   ImGui::BeginChild("skins", ImVec2(0, -footer), false);
   if (page.cards().empty()) ui::text_wrapped("没有可用的皮肤。");
   for (std::size_t i = 0; i < page.cards().size(); ++i) draw_card(page, i, card_h, &use);
-  drag_scroll();
+  ui::touch_scroll();
   ImGui::EndChild();
   float bw = 220 * s;
   ImGui::TextDisabled("模板会复制到 %s", Path.storage_root.c_str());

@@ -2,9 +2,14 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
+
+#include "platform/fonts.h"
 
 namespace shell::ui {
 
@@ -24,6 +29,25 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
 }  // namespace
 
 float scale() { return g_scale; }
+
+TextScale::TextScale(float k) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  saved_ = w->FontWindowScale;
+  float want = platform::fonts::ui_pixel_size() * k;
+  ImFont* face = platform::fonts::font_for(want);
+  if (face && want > 0) {
+    ImGui::PushFont(face);
+    pushed_ = true;
+    ImGui::SetWindowFontScale(want / face->FontSize);
+  } else {
+    ImGui::SetWindowFontScale(saved_ * k);
+  }
+}
+
+TextScale::~TextScale() {
+  ImGui::SetWindowFontScale(saved_);
+  if (pushed_) ImGui::PopFont();
+}
 void set_scale(float s) { g_scale = s > 0 ? s : 1.f; }
 
 ImU32 rgb(std::uint32_t c, float alpha) {
@@ -111,14 +135,102 @@ bool any_input_this_frame() {
   return false;
 }
 
+namespace {
+
+// Drag state of one scrolling window.
+struct Fling {
+  bool tracking = false;  // the press started over the window
+  bool moved = false;     // past the threshold: a scroll, not a tap
+  float velocity = 0;     // px/s, positive scrolls down the content
+  float still = 0;        // seconds since the finger last moved
+  int seen = 0;           // frame last seen, to forget windows no longer drawn
+};
+std::unordered_map<ImGuiID, Fling> g_flings;
+
+// The active control wants the drag for itself: a slider, a number drag or a text field
+// (they claim the arrow keys), or a scroll bar.
+bool active_keeps_drag() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.ActiveId) return false;
+  ImGuiWindow* w = g.ActiveIdWindow;
+  // A press on a window's background holds the window (claiming every key); it is no control.
+  if (w && g.ActiveId == w->MoveId) return false;
+  if (g.ActiveIdUsingNavDirMask != 0 || ImGui::GetIO().WantTextInput) return true;
+  return w && (g.ActiveId == ImGui::GetWindowScrollbarID(w, ImGuiAxis_Y) ||
+               g.ActiveId == ImGui::GetWindowScrollbarID(w, ImGuiAxis_X));
+}
+
+}  // namespace
+
 void touch_scroll() {
   ImGuiIO& io = ImGui::GetIO();
-  // A drag that started on a control belongs to the control (sliders, fields).
-  if (ImGui::IsAnyItemActive() || !ImGui::IsMouseDown(0)) return;
-  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
-                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  ImGuiWindow* win = ImGui::GetCurrentWindow();
+  Fling& f = g_flings[win->ID];
+  f.seen = g.FrameCount;
+  const float dt = std::max(io.DeltaTime, 1e-4f);
+  const float threshold = std::max(io.MouseDragThreshold, 10 * g_scale);
+  const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  if (ImGui::IsMouseClicked(0)) {
+    f.tracking = hovered;
+    f.moved = false;
+    f.still = 0;
+    if (hovered && std::abs(f.velocity) > 0) {
+      // A tap on a moving list stops it; the control under the finger is not pressed.
+      f.velocity = 0;
+      f.moved = true;
+      if (!active_keeps_drag()) ImGui::ClearActiveID();
+    }
+    f.velocity = 0;
+  }
+  if (f.tracking && ImGui::IsMouseDown(0)) {
+    float dy = -io.MouseDelta.y;
+    if (!f.moved) {
+      if (active_keeps_drag()) {
+        f.tracking = false;
+        return;
+      }
+      float since_press = io.MousePos.y - io.MouseClickedPos[0].y;
+      if (std::abs(since_press) < threshold) return;
+      // Past the threshold the drag scrolls, all of it: the button it started on lets go
+      // without firing.
+      f.moved = true;
+      dy = -since_press;
+    }
+    if (g.ActiveId && !active_keeps_drag()) ImGui::ClearActiveID();
+    ImGui::SetScrollY(ImGui::GetScrollY() + dy);
+    if (dy != 0) {
+      f.velocity = 0.6f * (dy / dt) + 0.4f * f.velocity;
+      f.still = 0;
+    } else {
+      f.still += dt;
+    }
     return;
-  if (io.MouseDelta.y != 0) ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);
+  }
+  if (f.tracking) {
+    // Released: a finger that had stopped before lifting leaves the list where it is.
+    f.tracking = false;
+    if (!f.moved || f.still > 0.1f) f.velocity = 0;
+    f.velocity = std::clamp(f.velocity, -8000 * g_scale, 8000 * g_scale);
+    return;
+  }
+  if (f.velocity != 0) {
+    float before = ImGui::GetScrollY();
+    ImGui::SetScrollY(std::clamp(before + f.velocity * dt, 0.f, ImGui::GetScrollMaxY()));
+    f.velocity *= std::exp(-4.f * dt);  // a quarter-second glide
+    bool at_end =
+        (f.velocity < 0 && before <= 0) || (f.velocity > 0 && before >= ImGui::GetScrollMaxY());
+    if (std::abs(f.velocity) < 20 * g_scale || at_end || io.MouseWheel != 0) f.velocity = 0;
+  }
+  if ((g.FrameCount & 255) == 0)
+    std::erase_if(g_flings, [&](const auto& kv) { return g.FrameCount - kv.second.seen > 600; });
+}
+
+bool touch_scrolling() {
+  for (const auto& [id, f] : g_flings)
+    if (f.moved && f.tracking) return true;
+  return false;
 }
 
 void record(const char* label) {

@@ -54,6 +54,19 @@ struct Alpha {
   ~Alpha() { ImGui::PopStyleVar(); }
 };
 
+// Text at k times the UI size for the scope, drawn from a face rasterised near that size (a
+// scaled-up face is blocky).
+struct TextScale {
+  explicit TextScale(float k);
+  ~TextScale();
+  TextScale(const TextScale&) = delete;
+  TextScale& operator=(const TextScale&) = delete;
+
+ private:
+  float saved_ = 1;
+  bool pushed_ = false;
+};
+
 // A full-width (or given width) touch button.
 bool button(const char* label, float width = 0);
 // A label drawn with a colour 0xRRGGBB.
@@ -76,8 +89,13 @@ void text_wrapped(const std::string& text);
 // wheel step, a key going down or up, typed text.
 bool any_input_this_frame();
 
-// Drag-to-scroll for the current child window, as a finger expects; call before EndChild.
+// Drag-to-scroll with momentum for the current child window, as a finger expects; call before
+// EndChild. A press that moves past a small threshold becomes a scroll, and the control it
+// started on is let go without firing; sliders, text fields and scroll bars keep their drags.
+// A tap on a gliding list stops it.
 void touch_scroll();
+// A drag is scrolling some list right now.
+bool touch_scrolling();
 
 // A selectable row of touch height; recorded like buttons.
 bool selectable(const char* label, bool selected = false, float width = 0);

@@ -143,7 +143,8 @@ TEST_F(Packages, ExportPathCompletion) {
                {"Download/", 1, s + "Download/c.pez"},
                {"out.zip", 0, s + "out.zip"},
                {"/storage/emulated/0/a/b.v2/x", 1, s + "a/b.v2/x/c.pez"},
-               {"/Music/", 0, s + "Music/c.nvo"}};
+               {"/Music/", 0, "/Music/c.nvo"},  // absolute: as it stands
+               {"/proc/nope", 1, "/proc/nope/c.pez"}};
   for (const auto& c : cases)
     EXPECT_EQ(packages::complete_export_path(s, c.in, "c", c.format), c.out) << c.in;
 }

@@ -1,7 +1,9 @@
 #include "platform/app_loop.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -312,6 +314,7 @@ TEST(AppWindow, RunsTheWindowPathOnTheOffscreenDriver) {
 }
 
 TEST(AppOpen, TextsSeenLaterAreAddedBeforeTheNextFrame) {
+  platform::fonts::add_display_text("中文");  // in every face from the start
   App app;
   platform::AppConfig cfg;
   cfg.headless = true;
@@ -328,4 +331,53 @@ TEST(AppOpen, TextsSeenLaterAreAddedBeforeTheNextFrame) {
   EXPECT_NE(platform::fonts::ui_font()->FindGlyphNoFallback(rare), nullptr);
   platform::fonts::request_text("龘");  // asked once only
   EXPECT_FALSE(platform::fonts::atlas_dirty());
+}
+
+TEST(AppOpen, CharactersTheMainFontLacksComeFromAFallbackAtEverySize) {
+  // ☺ and ♔ are in no CJK face here, only in general fonts such as DejaVu Sans.
+  const std::string text = "夜に駆ける 軌跡 ♪ Ω ☺♔";
+  bool offered = false;  // some installed face has them
+  {
+    FcInit();
+    FcPattern* pat = FcPatternCreate();
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar(cs, 0x263A);
+    FcCharSetAddChar(cs, 0x2654);
+    FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    FcObjectSet* os = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fs = FcFontList(nullptr, pat, os);
+    offered = fs && fs->nfont > 0;
+    if (fs) FcFontSetDestroy(fs);
+    FcObjectSetDestroy(os);
+    FcCharSetDestroy(cs);
+    FcPatternDestroy(pat);
+  }
+  platform::fonts::add_display_text(text);
+  App app;
+  platform::AppConfig cfg;
+  cfg.headless = true;
+  ASSERT_TRUE(app.open(cfg));
+  if (!app.font_status().cjk) GTEST_SKIP() << "no CJK font";
+  if (offered) {
+    EXPECT_FALSE(app.font_status().fallbacks.empty());
+  }
+  const float px = platform::fonts::ui_pixel_size();
+  EXPECT_EQ(platform::fonts::font_for(px), platform::fonts::ui_font());
+  for (float k : {1.25f, 1.6f, 2.5f}) {
+    ImFont* f = platform::fonts::font_for(px * k);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(f->FontSize, std::round(px * k), 0.5f) << k;  // drawn near its size, not scaled up
+  }
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end) {
+    unsigned c = 0;
+    p += ImTextCharFromUtf8(&c, p, end);
+    if (c == ' ') continue;
+    if ((c == 0x263A || c == 0x2654) && !offered) continue;  // nowhere to take them from
+    for (float k : {1.f, 1.6f})
+      EXPECT_NE(platform::fonts::font_for(px * k)->FindGlyphNoFallback(static_cast<ImWchar>(c)),
+                nullptr)
+          << std::hex << c << " at " << k;
+  }
 }

@@ -2,6 +2,7 @@
 // captions, typed text, and the files the actions leave in a temporary data directory.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "platform/audio.h"
+#include "platform/fonts.h"
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "play/play_screen.h"
@@ -253,17 +255,34 @@ TEST(ShellGui, WrapBreaksChineseAnywhereAndLatinAtSpaces) {
   ImGui::EndFrame();
 }
 
-TEST(ShellGui, TapOnMessageDismissesItAndNotTheControlBelow) {
+TEST(ShellGui, MessagesStandBelowTheTabsAndATapOnOneDismissesOnlyIt) {
   Gui g(true);
-  g.drive.advance(0.6);  // the hints have slid into place over the top-right tabs
+  g.drive.advance(0.6);  // the hints have slid into place
   ASSERT_EQ(DebugLayer.all.size(), 3u);
-  const auto& about = shell::ui::rects("关于");
-  ASSERT_EQ(about.size(), 1u);
-  g.drive.tap(about[0].cx(), about[0].cy());
+  // The tabs stay reachable under a fresh stack of messages.
+  ASSERT_TRUE(g.tap("关于"));
+  EXPECT_EQ(g.shell().library().pages.current(), shell::LibraryScreen::kAbout);
+  EXPECT_EQ(DebugLayer.all.size(), 3u);
+  g.drive.advance(0.4);
+  ASSERT_TRUE(g.tap("谱面库"));
+  g.drive.advance(0.4);
+  // A tap on a panel dismisses that message and reaches nothing under it.
+  const auto& panel = shell::message_overlay().panels().front();
+  float x = g.app.width() + static_cast<float>(panel.x.value) + panel.width / 2;
+  float y = shell::message_top() + static_cast<float>(panel.y.value) + panel.height / 2;
+  EXPECT_GT(y, shell::ui::rects("关于")[0].y1);
+  g.drive.tap(x, y);
   g.drive.flush();
   g.drive.frames(1);
   EXPECT_EQ(DebugLayer.all.size(), 2u);
   EXPECT_EQ(g.shell().library().pages.current(), 0);
+  EXPECT_FALSE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
+  // Rebuilding the list (a copy) says the hint no more: once per visit.
+  g.quiet();
+  g.shell().library().copy(0);
+  g.drive.frames(1);
+  EXPECT_TRUE(DebugLayer.all.empty());
+  EXPECT_EQ(g.shell().library().bars().size(), 2u);
 }
 
 TEST(ShellGui, PlayOpensThePlayScreenAndItsExitComesBack) {
@@ -486,4 +505,88 @@ TEST(ShellGui, SettingsTipClosesOnTheNextInputOfAnyKind) {
     g.drive.frames(1);
     EXPECT_TRUE(shell::ui::rects("tip box").empty()) << i;
   }
+}
+
+TEST(ShellGui, ChartNamesAndTutorialTextsHaveEveryGlyphFromTheFirstFrame) {
+  Gui g(true);
+  if (!g.app.font_status().cjk) GTEST_SKIP() << "no CJK font";
+  const std::string name = "夜に駆ける 軌跡 ♪ Ω";
+  g.dir.write("data/charts/yoru/data.json", R"({"name": ")" + name + R"("})");
+  g.shell().library().build();
+  g.drive.frames(1);
+  auto has_all = [](const std::string& text, float k) {
+    ImFont* f = platform::fonts::font_for(platform::fonts::ui_pixel_size() * k);
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    std::string lacking;
+    while (p < end) {
+      unsigned c = 0;
+      const char* at = p;
+      p += ImTextCharFromUtf8(&c, p, end);
+      if (c > ' ' && !f->FindGlyphNoFallback(static_cast<ImWchar>(c))) lacking.append(at, p);
+    }
+    return lacking;
+  };
+  EXPECT_EQ(has_all(name, 1.25f), "");  // at the bar's title size
+  g.shell().tutorials().load_list();
+  ASSERT_FALSE(g.shell().tutorials().sections().empty());
+  g.shell().tutorials().load_section(g.shell().tutorials().sections().back());
+  g.drive.frames(1);
+  std::string all;
+  for (const auto& it : g.shell().tutorials().items()) all += it.text;
+  ASSERT_NE(all.find("轴"), std::string::npos);
+  EXPECT_EQ(has_all(all, 1.f), "");
+  EXPECT_EQ(has_all(all, 1.6f), "");
+}
+
+TEST(ShellGui, ListsScrollByDragWithMomentumAndTheButtonUnderTheFingerStaysUnpressed) {
+  shell::wire_play_exit();
+  Gui g(true);
+  for (int i = 0; i < 7; ++i)
+    g.dir.write("data/charts/c" + std::to_string(i) + "/data.json",
+                R"({"name": "谱面 )" + std::to_string(i) + R"("})");
+  g.shell().library().build();
+  g.quiet();
+  auto& lib = g.shell().library();
+  ASSERT_EQ(lib.list_scroll(), 0);
+  // Starts on the second bar's play button and moves up 430 px.
+  const auto play = shell::ui::rects("播放")[1];
+  g.drive.drag(play.cx(), play.cy(), play.cx(), play.cy() - 430, 40);
+  g.drive.flush();
+  g.drive.frames(1);
+  ASSERT_NE(dynamic_cast<shell::ShellScreen*>(g.app.screen()), nullptr);  // nothing played
+  const float after_drag = lib.list_scroll();
+  EXPECT_NEAR(after_drag, 430, 15);
+  g.drive.frames(10);  // it glides on, then stops
+  const float glided = lib.list_scroll();
+  EXPECT_GT(glided, after_drag + 10);
+  g.drive.frames(40);
+  const float rest = lib.list_scroll();
+  g.drive.frames(5);
+  EXPECT_EQ(lib.list_scroll(), rest);
+  // A plain tap still plays.
+  ASSERT_TRUE(g.tap("播放", 1));
+  g.drive.frames(2);
+  EXPECT_NE(dynamic_cast<play::PlayScreen*>(g.app.screen()), nullptr);
+}
+
+TEST(ShellGui, ChooserRowsScrollByDragWithoutOpeningTheFolderUnderTheFinger) {
+  Gui g(true);
+  for (int i = 0; i < 30; ++i)
+    fs::create_directories(g.dir.path / "root" / ("d" + std::to_string(i)));
+  g.quiet();
+  ASSERT_TRUE(g.tap("导入"));
+  auto& chooser = g.shell().chooser();
+  ASSERT_TRUE(chooser.is_open());
+  const std::string dir = chooser.dir();
+  const auto row = shell::ui::rects("d3")[0];
+  g.drive.drag(row.cx(), row.cy(), row.cx(), row.cy() - 250, 20);
+  g.drive.flush();
+  g.drive.frames(1);
+  EXPECT_EQ(chooser.dir(), dir);
+  EXPECT_TRUE(shell::ui::rects("d0").empty() ||
+              shell::ui::rects("d0")[0].y1 < row.y0 - 200);  // scrolled out of sight
+  g.drive.frames(30);
+  ASSERT_TRUE(g.tap("d9"));  // a tap on a row opens it
+  EXPECT_EQ(chooser.dir(), dir + "/d9");
 }

@@ -117,7 +117,7 @@ TEST(SkinGui, ImportAndUseASkinFromThePage) {
   // The new card lies below the fold: drag the list up to reach it.
   g.drive.drag(600, 450, 600, 150, 10);
   g.drive.flush();
-  g.drive.frames(1);
+  g.drive.frames(30);  // a tap on a list still gliding only stops it
   ASSERT_TRUE(g.tap("使用##1"));
   EXPECT_EQ(Skins.current_res_pack, Path.skins_dir() + "neon/");
   EXPECT_DOUBLE_EQ(Skins.base_size[1], 2.0);
@@ -129,4 +129,24 @@ TEST(SkinGui, ImportAndUseASkinFromThePage) {
   g.drive.frames(1);
   EXPECT_FALSE(shell::ui::rects("使用中##1").empty());
   EXPECT_FALSE(shell::ui::rects("使用##0").empty());
+}
+
+TEST(SkinGui, ImportResultStaysOnTopOfTheCardWarnings) {
+  SkinGui g;
+  const fs::path work = g.dir.path / "root";
+  fs::create_directories(work);
+  platform::ZipWriter zip;
+  std::string path = (work / "bare.zip").string();
+  ASSERT_TRUE(zip.open(path));
+  ASSERT_TRUE(zip.add("data.json", R"({"name": "空", "author": "测试"})"));
+  ASSERT_TRUE(zip.commit());
+  ASSERT_TRUE(g.tap("皮肤"));
+  g.drive.advance(0.4);
+  DebugLayer.all.clear();
+  g.library().skins.import_files({path});
+  ASSERT_EQ(g.library().skins.cards().size(), 2u);
+  // The pack lacks all eight pictures: one line says so, and the import's result is newest.
+  ASSERT_EQ(DebugLayer.all.size(), 2u);
+  EXPECT_EQ(DebugLayer.all.front().text, "导入了bare.zip喵~");
+  EXPECT_NE(DebugLayer.all.back().text.find("（8张）"), std::string::npos);
 }

@@ -115,11 +115,10 @@ TEST_F(SkinPageTest, MissingImagesFallBackToTheDefaultPackWithMessages) {
   fs::remove(folder + "flick.png");
   dir.write(rel(folder + "dragm.png"), "not an image");
   auto card = page.load_texture(folder);
-  EXPECT_EQ(texts(), (std::vector<std::string>{
-                         "warn:皮肤" + folder + "的flick贴图无法加载",
-                         "warn:" + folder + "flick",
-                         "warn:皮肤" + folder + "的drag_multiple贴图无法加载",
-                     }));
+  // One line for the card, however many pictures it lacks.
+  EXPECT_EQ(texts(), (std::vector<std::string>{"warn:皮肤" + folder +
+                                               "的flick、drag_multiple贴图无法加载（2张），"
+                                               "已用默认皮肤的贴图"}));
   EXPECT_TRUE(card.kinds[3].normal_fallback);
   EXPECT_EQ(card.kinds[3].normal->path, builtin + "nvo/flick.png");
   EXPECT_EQ(card.kinds[3].multiple->path, folder + "flickm.png");
