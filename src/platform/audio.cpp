@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 namespace platform {
@@ -23,6 +25,36 @@ std::string extension_as_written(const std::string& path) {
   std::string name = std::filesystem::path(path).filename().string();
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? "" : name.substr(dot + 1);
+}
+
+// Frames a WAV file's data chunk declares; -1 when it cannot tell. libsndfile trims its own
+// count to what the file holds, which would hide a file cut short.
+int64_t wav_declared_frames(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char b[16];
+  auto le = [&](int at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + i];
+    return v;
+  };
+  if (!in.read(reinterpret_cast<char*>(b), 12) || std::memcmp(b, "RIFF", 4) != 0 ||
+      std::memcmp(b + 8, "WAVE", 4) != 0)
+    return -1;
+  uint32_t block = 0;
+  for (int chunk = 0; chunk < 64; ++chunk) {
+    if (!in.read(reinterpret_cast<char*>(b), 8)) return -1;
+    const uint32_t size = le(4, 4);
+    if (std::memcmp(b, "data", 4) == 0)
+      return block > 0 && size != 0xffffffffu ? static_cast<int64_t>(size / block) : -1;
+    std::streamoff skip = static_cast<std::streamoff>(size) + (size & 1);
+    if (std::memcmp(b, "fmt ", 4) == 0 && size >= 16) {
+      if (!in.read(reinterpret_cast<char*>(b), 16)) return -1;
+      block = le(12, 2);
+      skip -= 16;
+    }
+    if (!in.seekg(skip, std::ios::cur)) return -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -64,6 +96,20 @@ std::shared_ptr<SoundData> load_sound(const std::string& path, std::string* erro
     if (error) *error = "cannot decode sound " + path + ": " + sf_error_number(err);
     return nullptr;
   }
+  // What the file promised against what it gave. An Ogg stream whose end page is missing has
+  // no length at all: it was cut off.
+  const int type = info.format & SF_FORMAT_TYPEMASK;
+  int64_t promised = -1;
+  if (type == SF_FORMAT_WAV)
+    promised = wav_declared_frames(path);
+  else if (info.frames > 0 && info.frames != SF_COUNT_MAX)
+    promised = info.frames;
+  const auto got = static_cast<int64_t>(out->frames());
+  if (promised > 0) out->promised_length = static_cast<double>(promised) / info.samplerate;
+  // mp3 headers are estimates: only a clear shortfall counts.
+  const int64_t slack = std::max<int64_t>(info.samplerate / 4, promised / 20);
+  out->cut_short = err != SF_ERR_NO_ERROR || (promised > 0 && got + slack < promised) ||
+                   (type == SF_FORMAT_OGG && info.frames == SF_COUNT_MAX);
   return out;
 }
 
@@ -123,6 +169,7 @@ void Mixer::reset_song_state(double seconds) {
   last_mix_time_ = clock_();
   last_buffer_wall_ = 0;
   last_advanced_ = false;
+  wrapped_ = false;
   ++generation_;
 }
 
@@ -461,6 +508,11 @@ void Mixer::mix(float* out, int frames) {
   if (frames <= 0) return;
   std::lock_guard lock(mutex_);
   std::fill(out, out + frames * 2, 0.f);
+  // The song started over in the last buffer: positions from here on are a new run.
+  if (wrapped_) {
+    ++generation_;
+    wrapped_ = false;
+  }
   const double now = clock_();
   const double sr = song_ && song_->rate > 0 ? song_->rate : rate_;
   const bool advance = song_ && playing_ && !paused_;
@@ -468,7 +520,10 @@ void Mixer::mix(float* out, int frames) {
   if (advance) mix_song(out, frames);
   // Looping wraps the position; report the buffer as if it ran on past the end.
   double end = content_pos_ / sr;
-  if (advance && end < start) end = start + static_cast<double>(frames) / rate_ * pitch_;
+  if (advance && end < start) {
+    end = start + static_cast<double>(frames) / rate_ * pitch_;
+    wrapped_ = true;
+  }
   last_pos_ = start;
   last_end_ = advance ? end : start;
   last_mix_time_ = now;

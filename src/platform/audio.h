@@ -22,6 +22,10 @@ struct SoundData {
   int rate = 0;
   std::vector<float> samples;  // L R L R ...
   std::string path;
+  // Seconds the file's header promises (0 when it does not say), and whether decoding ended
+  // well short of that or of the stream's own end: a file cut off in a copy or a download.
+  double promised_length = 0;
+  bool cut_short = false;
   size_t frames() const { return samples.size() / 2; }
   double length() const { return rate > 0 ? static_cast<double>(frames()) / rate : 0; }
 };
@@ -73,7 +77,7 @@ class Mixer {
   // Wall time since that mix, capped at that buffer's duration.
   double time_since_last_mix() const;
   // position + time since mix x pitch, capped at the end of the buffer: smooth between mixes
-  // and never backwards, except after play/seek/set_song.
+  // and never backwards, except after play/seek/set_song and where a loop starts over.
   double smooth_position() const;
 
   // Called from poll() on the caller's thread each time the song reaches its end (also when
@@ -148,6 +152,7 @@ class Mixer {
   double last_mix_time_ = 0;     // clock seconds
   double last_buffer_wall_ = 0;  // seconds the last buffer lasts
   bool last_advanced_ = false;
+  bool wrapped_ = false;         // the last buffer ran over the loop point
   mutable double reported_ = 0;  // smooth_position never goes below this
   uint64_t generation_ = 0;
   mutable uint64_t reported_generation_ = ~0ull;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -418,4 +419,50 @@ TEST(Audio, FrameClockMovesTheSongWithFrameTime) {
   EXPECT_TRUE(a.frame_clocked());
   EXPECT_FALSE(a.start().device);  // no device opens under the frame clock
   EXPECT_FALSE(a.status().running);
+}
+
+TEST(Mixer, SmoothPositionFollowsALoopBackToTheStart) {
+  // The song preview loops: after the wrap the position must start over, not hold at the end.
+  Mixer m(48000);
+  double now = 0;
+  m.set_clock([&] { return now; });
+  m.set_song(platform::make_tone(300, 0.1, 48000));
+  m.set_loop(true);
+  m.play();
+  std::vector<float> buf(1024);
+  double before_wrap = 0;
+  for (int i = 0; i < 12; ++i) {  // 12 x 512 frames: past the 4800-frame end once
+    m.mix(buf.data(), 512);
+    now += 512 / 48000.0;
+    if (i == 8) before_wrap = m.smooth_position();
+  }
+  EXPECT_GT(before_wrap, 0.09);
+  EXPECT_NEAR(m.smooth_position(), (12 * 512 - 4800) / 48000.0, 1e-9);
+}
+
+TEST(GetStream, FilesCutShortSayHowMuchWasThere) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int format;
+    bool promises;  // the header tells the length
+  } cases[] = {{"t.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+               {"t.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
+               {"t.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true}};
+  for (const auto& c : cases) {
+    const std::string whole = dir / c.name, cut = dir / (std::string("cut_") + c.name);
+    if (!write_tone(whole, c.format, 44100, 440, 10)) continue;  // no encoder in this build
+    auto full = platform::get_stream(whole);
+    ASSERT_TRUE(full) << c.name;
+    EXPECT_FALSE(full->cut_short) << c.name;
+    // A quarter of the file, as an interrupted copy leaves it.
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 4);
+    auto part = platform::get_stream(cut);
+    ASSERT_TRUE(part) << c.name;
+    EXPECT_TRUE(part->cut_short) << c.name;
+    EXPECT_LT(part->length(), 5) << c.name;
+    if (c.promises) EXPECT_NEAR(part->promised_length, 10, 0.1) << c.name;
+  }
 }
