@@ -109,7 +109,13 @@ void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NoteP
   resolve_parents();
   load_note_num();
   set_combo(0);
-  if (song) song->play_from_start();
+  if (song) {
+    // A second past the last note, so its hit is seen before the chart starts over.
+    double end = 0;
+    for (const auto& n : notes_list) end = std::max(end, n->end_time_second);
+    song->set_chart_end(notes_list.empty() ? 0.0 : std::max(0.0, end + 1.0 + offset / 1000.0));
+    song->play_from_start();
+  }
 }
 
 void PlayScene::resolve_parents() {

@@ -27,6 +27,9 @@ class SongClock {
   virtual void play_from_start() = 0;
   virtual void seek(double seconds) = 0;
   virtual double length() const = 0;  // seconds; 0 when unknown
+  // Where the chart ends, in song seconds (0: it has no notes). A clock with no song to play
+  // runs silently to there, so the chart still plays and loops.
+  virtual void set_chart_end(double /*seconds*/) {}
 };
 
 // A clock that plays exactly what it is told: for tests and headless runs.

@@ -21,8 +21,8 @@ std::function<PlayAudio()>& default_audio() {
   return make;
 }
 
-const bool kTexts =
-    platform::fonts::add_display_text("连击谱面读取失败无法读取音乐曲绘判定线图片FPS: 0123456789");
+const bool kTexts = platform::fonts::add_display_text(
+    "连击谱面读取失败无法读取音乐曲绘判定线图片谱面将无声播放FPS: 0123456789");
 
 std::string text_of(const nlohmann::json& info, const char* key) {
   auto it = info.find(key);
@@ -131,7 +131,7 @@ bool PlayView::open(const std::string& chart_dir) {
   const std::string folder = scene_->chart_folder();
   const std::string song = text_of(scene_->info, "song");
   if (!audio_.clock || !audio_.clock->loaded())
-    DebugLayer.add_text("无法读取音乐: " + (song.empty() ? folder : song), "warn");
+    DebugLayer.add_text("无法读取音乐，谱面将无声播放: " + (song.empty() ? folder : song), "warn");
   reload_illustration();
   reload_line_pictures();
   pause_icon_ = picture_from_file(Path.assets_dir + "images/ui/pause.png");

@@ -51,15 +51,7 @@ void register_chart_texts(const std::string& chart_dir) {
 void use_device_audio() {
   const platform::AudioStatus& status = platform::audio().start();
   if (!status.message.empty()) DebugLayer.add_text(status.message, "warn");
-  set_default_audio([] {
-    PlayAudio a;
-    platform::Mixer& mixer = platform::audio().mixer();
-    a.clock = std::make_shared<MixerClock>(mixer);
-    a.play_sound = [&mixer](const SoundClip& clip, double volume, double song_seconds) {
-      play_clip_at(mixer, clip, volume, song_seconds);
-    };
-    return a;
-  });
+  set_default_audio([] { return mixer_play_audio(platform::audio().mixer()); });
 }
 
 }  // namespace play

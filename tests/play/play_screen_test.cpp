@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "core/beat_time.h"
+#include "core/chart_file.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "platform/audio.h"
 #include "platform/headless.h"
 #include "play/draw_render.h"
+#include "play/mixer_audio.h"
 #include "play_env.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +167,145 @@ TEST_F(PlayScreenTest, SkipButtonSeeksFiveSecondsOn) {
   driver.tap(x, y);
   EXPECT_NEAR(clock->pos, 35 + s->scene().offset / 1000, 1e-9);
   EXPECT_FALSE(s->pause_menu().open);
+}
+
+// A mono 16-bit WAV of a quiet tone; `declared_seconds` above `seconds` makes a file cut short.
+void write_wav(const fs::path& p, double seconds, double declared_seconds = 0) {
+  const int rate = 22050;
+  const auto frames = static_cast<std::uint32_t>(seconds * rate);
+  const auto declared = static_cast<std::uint32_t>(std::max(seconds, declared_seconds) * rate);
+  std::string out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+  };
+  out += "RIFF";
+  u32(36 + declared * 2);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out += "data";
+  u32(declared * 2);
+  for (std::uint32_t i = 0; i < frames; ++i)
+    u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(3000 * std::sin(i * 0.06))));
+  std::ofstream(p, std::ios::binary) << out;
+}
+
+// Taps at beats 2, 2.2, 2.4 and 3 at 120 bpm: 1.0, 1.1, 1.2 and 1.5 s.
+void write_short_chart(const fs::path& dir, const std::string& song) {
+  fs::create_directories(dir);
+  nlohmann::json info = core::data_template();
+  info["song"] = song;
+  std::ofstream(dir / "data.json") << info.dump();
+  nlohmann::json notes = nlohmann::json::array();
+  for (auto t : {std::array{2, 0, 1}, {2, 1, 5}, {2, 2, 5}, {3, 0, 1}})
+    notes.push_back({{"start_time", t},
+                     {"end_time", t},
+                     {"type", 1},
+                     {"above", true},
+                     {"alpha", 1.0},
+                     {"fake", false},
+                     {"position_x", 0.0},
+                     {"size", 1.0},
+                     {"speed", 1.0},
+                     {"visible_time", 999999.0},
+                     {"offset_y", 0.0}});
+  nlohmann::json line = {{"name", "L"},
+                         {"group", "Default"},
+                         {"texture", "line.png"},
+                         {"parent", -1},
+                         {"order", 0},
+                         {"cover", false},
+                         {"ui_link", ""},
+                         {"layers", nlohmann::json::array()},
+                         {"notes", notes}};
+  nlohmann::json chart = {
+      {"version", "0.9"}, {"bpm_list", {{{0, 0, 1}, 120.0}}}, {"lines_list", {line}}};
+  std::ofstream(dir / "chart.json") << chart.dump();
+}
+
+// The play screen on the real mixer, stepped by frame time as headless runs step it. The mixer
+// outlives every screen that holds its clock.
+platform::Audio& frame_audio() {
+  static platform::Audio a;
+  return a;
+}
+
+struct MixerPlay : PlayScreenTest {
+  void SetUp() override {
+    PlayScreenTest::SetUp();
+    frame_audio().clock_by_frames(512);
+    app.add_frame_hook([](double dt) { frame_audio().advance(dt); });
+  }
+  play::PlayScreen* start_mixer(const std::string& dir) {
+    auto s = std::make_unique<play::PlayScreen>(dir, play::mixer_play_audio(frame_audio().mixer()));
+    play::PlayScreen* raw = s.get();
+    app.set_screen(std::move(s));
+    return raw;
+  }
+  int warnings_with(const std::string& text) const {
+    int n = 0;
+    for (const auto& m : DebugLayer.all) n += m.text.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(MixerPlay, TheChartLoopsWithItsSong) {
+  write_short_chart(tmp / "c", "song.wav");
+  write_wav(tmp / "c/song.wav", 2.0);
+  play::PlayScreen* s = start_mixer((tmp / "c").string());
+  driver.advance(1.3);
+  EXPECT_NEAR(Game.current_time, 1.3, 0.05);
+  EXPECT_EQ(s->scene().combo, 3);
+  driver.advance(1.2);  // 2.5 s: half a second into the second time round
+  EXPECT_NEAR(Game.current_time, 0.5, 0.05);
+  EXPECT_EQ(s->scene().combo, 0);
+  EXPECT_NEAR(s->scene().progress, 25, 3);
+  driver.advance(1.0);
+  EXPECT_NEAR(Game.current_time, 1.5, 0.05);
+  EXPECT_GE(s->scene().combo, 3);
+}
+
+TEST_F(MixerPlay, WithoutAPlayableSongTheChartRunsSilentlyToItsLastNoteAndLoops) {
+  for (const char* song : {"missing.wav", "garbage.wav"}) {
+    fs::path dir = tmp / song;
+    write_short_chart(dir, song);
+    std::ofstream(dir / "garbage.wav") << "no sound in here";
+    DebugLayer.reset();
+    play::PlayScreen* s = start_mixer(dir.string());
+    driver.advance(1.3);
+    EXPECT_NEAR(Game.current_time, 1.3, 0.05) << song;
+    EXPECT_EQ(s->scene().combo, 3) << song;
+    EXPECT_GT(s->scene().progress, 0) << song;
+    EXPECT_EQ(warnings_with("无声"), 1) << song;
+    // The last note is at 1.5 s: the silent clock ends a second after it and starts again.
+    driver.advance(1.7);
+    EXPECT_NEAR(Game.current_time, 0.5, 0.05) << song;
+    EXPECT_EQ(s->scene().combo, 0) << song;
+    // Pausing holds the silent clock as it holds a song.
+    s->pause_press();
+    driver.advance(1.0);
+    EXPECT_NEAR(Game.current_time, 0.5, 0.05) << song;
+    s->continue_press();
+  }
+}
+
+TEST_F(MixerPlay, ASongCutShortIsReportedOnce) {
+  write_short_chart(tmp / "c", "song.wav");
+  write_wav(tmp / "c/song.wav", 0.5, 10.0);  // the header promises 10 s
+  start_mixer((tmp / "c").string());
+  driver.advance(1.2);
+  start_mixer((tmp / "c").string());  // opened again, as a restart does
+  driver.advance(0.2);
+  EXPECT_EQ(warnings_with("不完整"), 1);
 }
 
 }  // namespace
