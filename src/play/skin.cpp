@@ -144,15 +144,18 @@ SkinResult SkinService::reload_skins(const SkinMedia& media, bool remember) {
 
   res_pack_data = data;
 
+  // A hold image taken from the default pack is cut as the default pack says, since the cuts
+  // belong to the image.
+  nlohmann::json fallback_data;
+  if (hold_failed[0] || hold_failed[1]) {
+    if (auto t = core::read_file(fallback + "data.json"))
+      fallback_data = nlohmann::json::parse(*t, nullptr, false);
+    if (!fallback_data.is_object()) fallback_data = nlohmann::json::object();
+  }
   const std::array<const char*, 2> keys{"hold_atlas", "hold_atlas_mh"};
-  const std::array<HoldCuts, 2> failed_cuts{HoldCuts{130, 130}, HoldCuts{130, 150}};
   for (int m = 0; m < 2; ++m) {
-    if (hold_failed[m]) {
-      hold_atlas[m] = failed_cuts[m];
-      continue;
-    }
     HoldCuts c;
-    if (!read_int_pair(data, keys[m], &c.tail, &c.head)) {
+    if (!read_int_pair(hold_failed[m] ? fallback_data : data, keys[m], &c.tail, &c.head)) {
       const PictureRef& img = textures[2][m];
       c = {0, img ? img->height : 0};
     }

@@ -96,7 +96,7 @@ TEST_F(SkinTest, LoadsPackSizesCutsAndSavesChoiceAtOnce) {
   EXPECT_EQ(fresh.get_text("extra", "current_skin"), p.string() + "/");
 }
 
-TEST_F(SkinTest, BrokenOrMissingHoldImagesUseDefaultWithFixedCuts) {
+TEST_F(SkinTest, BrokenOrMissingHoldImagesUseDefaultWithItsCuts) {
   fs::path p = make_pack("b", R"({"effect_grid":[1,1],"hold_atlas":[1,2],"hold_atlas_mh":[3,4]})");
   fs::remove(p / "holdm.png");
   put(p / "hold.png", "broken");
@@ -105,8 +105,9 @@ TEST_F(SkinTest, BrokenOrMissingHoldImagesUseDefaultWithFixedCuts) {
   const std::string def = root.string() + "/assets/images/skins/nvo/";
   EXPECT_EQ(Skins.textures[2][0]->path, def + "hold.png");
   EXPECT_EQ(Skins.textures[2][1]->path, def + "holdm.png");
-  EXPECT_EQ(Skins.hold_atlas[0], (play::HoldCuts{130, 130}));
-  EXPECT_EQ(Skins.hold_atlas[1], (play::HoldCuts{130, 150}));
+  // Cut as the default pack cuts its own images, not by fixed numbers taller than they are.
+  EXPECT_EQ(Skins.hold_atlas[0], (play::HoldCuts{10, 20}));
+  EXPECT_EQ(Skins.hold_atlas[1], (play::HoldCuts{11, 21}));
   EXPECT_DOUBLE_EQ(Skins.base_size[2], 2.0);  // default hold image is 100 wide
   EXPECT_EQ(Skins.particle_hit_texture->path, def + "particle.png");
   // A broken tap image elsewhere does not touch the hold cuts of a good hold image.
