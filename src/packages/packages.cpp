@@ -210,6 +210,35 @@ bool is_chart_file_name(const std::string& name) {
 
 // ---------------------------------------------------------------- export
 
+namespace {
+
+// Song, illustration and line textures a chart names, each once, in that order. Names that would
+// leave the folder are reported, not returned.
+std::vector<std::string> referenced_files(const Json& data, const Json& chart,
+                                          core::ConversionReport* report) {
+  std::vector<std::string> out;
+  auto take = [&](const std::string& name, const std::string& what) {
+    if (name.empty() || std::find(out.begin(), out.end(), name) != out.end()) return;
+    if (!platform::zip_entry_name_safe(name) || name.back() == '/') {
+      if (report) report->add(what + "的文件名" + name + "会指向谱面文件夹之外，未打包");
+      return;
+    }
+    out.push_back(name);
+  };
+  take(text_of(data, "song", ""), "歌曲");
+  take(text_of(data, "illustration", ""), "曲绘");
+  const Json* lines =
+      chart.is_object() && chart.contains("lines_list") ? &chart["lines_list"] : nullptr;
+  if (lines && lines->is_array())
+    for (size_t i = 0; i < lines->size(); ++i) {
+      std::string t = text_of((*lines)[i], "texture", "line.png");
+      if (t != "line.png") take(t, "判定线" + std::to_string(i) + "的纹理");
+    }
+  return out;
+}
+
+}  // namespace
+
 std::string complete_export_path(const std::string& storage_root, const std::string& enter_path,
                                  const std::string& chart_name, int format) {
   // An absolute path is meant as it stands; a relative one lives under the storage root.
@@ -259,7 +288,13 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
   std::vector<std::string> files = list_files(dir);
   std::string chart_name;
   Json data, editor = Json::object(), chart;
-  if (format != 0) {
+  if (format == 0) {
+    // Only to find what the chart refers to; a .nvo packs the folder either way.
+    if (auto d = read_json(dir + "/data.json", &why)) data = std::move(*d);
+    chart_name = text_of(data, "chart", "");
+    if (is_chart_file_name(chart_name))
+      if (auto c = read_json(dir + "/" + chart_name, &why)) chart = std::move(*c);
+  } else {
     auto d = read_json(dir + "/data.json", &why);
     if (!d) return fail(why);
     data = std::move(*d);
@@ -283,14 +318,21 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
     }
     if (!zip.add_file(f, dir + "/" + f, &why)) return fail(why);
   }
+  // Files the chart names in sub-folders (RPE charts keep line textures under img/ and the like).
+  for (const auto& ref : referenced_files(data, chart, &r.report)) {
+    if (ref.find('/') == std::string::npos) {
+      if (!is_file(dir + "/" + ref)) r.report.add("谱面引用的文件" + ref + "不在谱面文件夹中");
+      continue;
+    }
+    if (!is_inside(dir, dir + "/" + ref) || !is_file(dir + "/" + ref)) {
+      r.report.add("谱面引用的文件" + ref + "不在谱面文件夹中");
+      continue;
+    }
+    if (!zip.add_file(ref, dir + "/" + ref, &why)) return fail(why);
+  }
   if (format != 0) {
     core::InfoList info = ChartConverter::info_nvo_to_rpe(data, editor, &r.report);
     Json rpe = ChartConverter::chart_nvo_to_rpe(chart, info, &r.report);
-    for (const char* key : {"song", "illustration"}) {
-      std::string file = text_of(data, key, "");
-      if (!file.empty() && !is_file(dir + "/" + file))
-        r.report.add("data.json中的" + std::string(key) + "文件" + file + "不在谱面文件夹中");
-    }
     if (!zip.add(chart_name, ChartConverter::dump(rpe), &why) ||
         !zip.add("info.txt", ChartConverter::get_info_txt(info), &why))
       return fail(why);
@@ -557,6 +599,8 @@ RepairResult repair_folder(const std::string& folder, const MessageSink& message
     if (it != info.end() && !is_file(folder + "/" + it->second))
       r.report.add(std::string("info.txt中的") + key + "文件" + it->second + "不在谱面文件夹中");
   }
+  for (const auto& ref : referenced_files(Json::object(), files.chart, &r.report))
+    if (!is_file(folder + "/" + ref)) r.report.add("谱面引用的文件" + ref + "不在谱面文件夹中");
   std::string staging = stage_nvo_files(folder, files, &why);
   if (staging.empty()) return skip(why);
   // The RPE original stays beside our chart, under a name of its own.

@@ -45,7 +45,7 @@ struct ExportResult {
   // The target exists and replace was not given: nothing was written or said; ask, then call
   // again with replace.
   bool exists = false;
-  core::ConversionReport report;  // .pez only
+  core::ConversionReport report;  // conversion (.pez) and files the chart names but lacks
 };
 // Format 0 is .nvo (every file of the folder), 1 is .pez (RPE chart + info.txt + the rest).
 // A file inside the library's charts/ is never replaced; any other existing file only with

@@ -221,6 +221,41 @@ TEST_F(Packages, PezExportConvertsTheChart) {
   EXPECT_NE(info.back(), '\n');
 }
 
+TEST_F(Packages, ExportPacksLineTexturesInSubFoldersAndReportsMissingOnes) {
+  std::string dir = make_chart("tex");
+  Json chart = Json::parse(read(fs::path(dir) / "x.json"));
+  Json line = chart["lines_list"][0];
+  for (const char* t : {"img/glow.png", "img/gone.png", "../outside.png", "img/glow.png"}) {
+    line["texture"] = t;
+    chart["lines_list"].push_back(line);
+  }
+  write(fs::path(dir) / "x.json", chart.dump(1, '\t'));
+  write(fs::path(dir) / "img" / "glow.png", "glow");
+  write(root / "storage" / ".Orvalith" / "charts" / "outside.png", "not ours");
+  fs::remove(fs::path(dir) / "tex.png");
+  for (int format : {0, 1}) {
+    auto r = packages::export_chart(env, dir, format ? "t.pez" : "t.nvo", format, sink);
+    ASSERT_TRUE(r.ok) << r.error;
+    auto names = entries(r.target);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "img/glow.png"), 1) << format;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "outside.png"), 0) << format;
+    for (const char* missing : {"img/gone.png", "tex.png", "../outside.png"}) {
+      bool found = false;
+      for (const auto& l : r.report.lines()) found |= l.find(missing) != std::string::npos;
+      EXPECT_TRUE(found) << format << " " << missing << "\n" << r.report.text();
+    }
+  }
+  // The package brings the texture back in its folder; repair reports what is missing.
+  auto got = packages::import_packages(env, {env.storage_root + "t.pez"}, sink);
+  ASSERT_TRUE(got[0].ok);
+  EXPECT_EQ(read(fs::path(got[0].folder) / "img" / "glow.png"), "glow");
+  auto rep = packages::repair_folder(got[0].folder, sink);
+  ASSERT_TRUE(rep.converted) << rep.error;
+  bool gone = false;
+  for (const auto& l : rep.report.lines()) gone |= l.find("img/gone.png") != std::string::npos;
+  EXPECT_TRUE(gone) << rep.report.text();
+}
+
 TEST_F(Packages, ImportRepairAndListTheLibrary) {
   // Export as .pez, import it twice, repair both.
   std::string dir = make_chart("orig");
