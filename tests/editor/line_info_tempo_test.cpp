@@ -9,6 +9,7 @@
 #include "editor/model/info_editor.h"
 #include "editor/model/line_editor.h"
 #include "editor/model/line_tree.h"
+#include "editor/model/panel_left.h"
 #include "editor/model/tempo_editor.h"
 #include "editor_fixture.h"
 
@@ -272,6 +273,57 @@ TEST_F(InfoPanel, FileRenamesAndPointingAtAnExistingSong) {
   json info = json::parse(get(a / "data.json"));
   EXPECT_EQ(info["chart"], "main.json");
   EXPECT_EQ(info["song"], "other.ogg");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanelLeft, LabelsAndTheJump) {
+  EXPECT_EQ(editor::song_speed_label(1.25), "音乐速度: 1.2");
+  EXPECT_EQ(editor::song_speed_label(1.0), "音乐速度: 1.0");
+  EXPECT_EQ(editor::bg_alpha_label(7.9), "背景不透明度：70.0 %");
+  EXPECT_EQ(editor::bg_alpha_label(10), "背景不透明度：100.0 %");
+  EXPECT_DOUBLE_EQ(editor::bg_opacity(7.9), 0.79);
+  EXPECT_EQ(editor::shower_size_label(1920.7), "编辑器X范围：1920");
+  EXPECT_EQ(editor::game_scale_label(1.5), "视野缩放: 1.5");
+  struct Case {
+    const char* field;
+    double t, expected;
+  } jumps[] = {{"12.5", editor::kJumpFromField, 12.5},
+               {"-5", editor::kJumpFromField, 119.0},
+               {"abc", editor::kJumpFromField, 0.0},
+               {"nan", editor::kJumpFromField, 0.0},
+               {"3", 7.0, 7.0},
+               {"", -1.0, 119.0}};
+  for (const auto& j : jumps)
+    EXPECT_DOUBLE_EQ(editor::jump_target(j.field, 120.0, j.t), j.expected) << j.field;
+  EXPECT_DOUBLE_EQ(editor::jump_target("-5", 0.5), 0.0);  // no song to speak of
+  EXPECT_EQ(editor::timelines_shown(0).icon, "assets/images/ui/editor/editor_note.png");
+  EXPECT_EQ(editor::timelines_shown(1).icon, "assets/images/ui/editor/editor_event.png");
+  EXPECT_FALSE(editor::timelines_shown(1).events);
+  EXPECT_FALSE(editor::timelines_shown(2).notes);
+  EXPECT_TRUE(editor::timelines_shown(0).notes && editor::timelines_shown(0).events);
+  for (const char* icon : {"editor_pause1.png", "editor_pause2.png"})
+    EXPECT_TRUE(fs::exists(fs::path(ORVALITH_SOURCE_DIR) / "assets/images/ui/editor" / icon));
+  EXPECT_EQ(editor::play_icon(true), "assets/images/ui/editor/editor_pause2.png");
+}
+
+TEST_F(Panels, NewLineFromTheTemplatesBecomesTheEditedLine) {
+  load(chart({line(), line()}));
+  state->change_edit_event_layer(2);
+  EXPECT_EQ(editor::create_new_line(*state), 2);
+  ASSERT_EQ(ps->lines_list.size(), 3u);
+  EXPECT_EQ(state->editing_line, 2);
+  EXPECT_EQ(state->editing_event_layer, 0);
+  EXPECT_EQ(L(2).line_name, "Untitled");
+  EXPECT_EQ(L(2).father, -1);
+  EXPECT_EQ(L(2).scene, ps.get());
+  EXPECT_GE(L(2).event_layers.size(), 1u);
+  EXPECT_TRUE(history.size() == 0);  // not an undoable action
+  // The new line takes notes like any other.
+  EXPECT_EQ(road->add_note(efix::make_note(1, 2, 2), L(2)), 1);
+  EXPECT_EQ(ps->notes_num, 1);
 }
 
 }  // namespace
