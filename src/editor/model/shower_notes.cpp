@@ -36,9 +36,13 @@ double NoteShower::note_x_at(double x) const {
 }
 
 double NoteShower::longest_hold(const core::JudgeLine& line) const {
+  // Every edit of the scene's notes moves its revision: the longest hold is looked for again.
+  const std::uint64_t rev = state_.scene.edit_revision();
   HoldCache& c = hold_cache_;
+  if (c.line == &line && c.count == line.notes.size() && c.revision == rev) return c.longest;
   c.line = &line;
   c.count = line.notes.size();
+  c.revision = rev;
   c.longest = 0;
   for (const auto& n : line.notes)
     if (std::isfinite(n->end_time_second - n->start_time_second))
