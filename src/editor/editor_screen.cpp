@@ -354,6 +354,12 @@ void EditorScreen::draw_timeline(const Shower& s, const play::Rect& r, const Str
     else
       dl->AddRectFilled(a, b, c, 3);
   };
+  if (notes)
+    for (int k = 1; k <= 4; ++k)
+      if (tex[k] && tex[k].width > 0) {
+        notes_->icon_w[k] = tex[k].width;
+        notes_->icon_h[k] = tex[k].height;
+      }
   for (const TimelineItem& it : d.items) item(it);
   for (const TimelineItem& it : d.ghosts) item(it);
   const float now_y = Y(s.now_line_y());

@@ -235,9 +235,12 @@ ShowerRect NoteShower::note_rect(const core::Note& n, double start_s, double end
               min_bar_height};
     return {x - hold_half_width, top, 2 * hold_half_width, bottom - top};
   }
+  // Our icons are square pictures with the note in the middle: drawn 130 px wide, centred.
   const int k = n.kind();
   const double y = y_of(start_s);
-  return {x - icon_w[k] / 15, y - icon_h[k] / 15, icon_w[k] * 0.13, icon_h[k] * 0.13};
+  const double w = icon_box;
+  const double h = icon_w[k] > 0 ? icon_box * icon_h[k] / icon_w[k] : icon_box;
+  return {x - w / 2, y - h / 2, w, h};
 }
 
 void NoteShower::visible_notes(std::vector<TimelineItem>& out) const {

@@ -34,9 +34,10 @@ class NoteShower : public Shower {
   static constexpr double min_bar_height = 20;
 
   int vline_number = 20;
+  static constexpr double icon_box = 130;  // drawn width of a note icon
   // Icon sizes in image pixels (index = kind), set by the screen from its pictures.
-  double icon_w[5] = {0, 989, 989, 989, 989};
-  double icon_h[5] = {0, 100, 1900, 100, 100};
+  double icon_w[5] = {128, 128, 128, 128, 128};
+  double icon_h[5] = {128, 128, 128, 128, 128};
   // While the clipboard chooses a paste time its notes are drawn as ghosts.
   bool pasting = false;
 
