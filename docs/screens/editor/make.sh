@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Redraws the editor's screenshots in this folder: the library's 编辑 on the demo chart, a note
+# tapped in, undo and redo, an event by two taps, save, exit and open again (1280x720), and the
+# same edits at a phone's 2400x1080. Messages fade fast so they leave the controls free.
+# Usage: bash docs/screens/editor/make.sh [path/to/orvalith]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../../.." && pwd)"
+bin="${1:-$repo/build/orvalith}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+run() {  # run SCRIPT SIZE
+  mkdir -p "$work/$1/cfg" "$work/$1/root"
+  printf '[general]\ndebug_info_fade_time=0.5\n' >"$work/$1/cfg/options.cfg"
+  sed -e "s#@OUT@#$here#g" "$here/$1" >"$work/$1/script.txt"
+  SDL_AUDIODRIVER=dummy "$bin" --library --data-dir "$work/$1/data" --config-dir "$work/$1/cfg" \
+    --storage-root "$work/$1/root" --size "$2" --script "$work/$1/script.txt"
+}
+run tour.txt 1280x720
+run tour_2400x1080.txt 2400x1080
