@@ -127,7 +127,7 @@ void leave_container(JudgeLine& line, Note& n) {
 }  // namespace
 
 void JudgeLine::touch() const {
-  if (scene) scene->mark_edited();
+  if (scene) scene->mark_changed();
 }
 
 NotePtr JudgeLine::add_note(const nlohmann::json& record) {
@@ -224,7 +224,7 @@ std::size_t JudgeLine::add_notes(const std::vector<NotePtr>& list) {
   for (const auto& n : list)
     if (n && take_note(*n)) fresh.push_back(n);
   filing::merge(notes, fresh);
-  for (auto& n : fresh) note_check_multiple(*n);
+  for (auto& n : fresh) note_check_multiple(*n);  // no scene: no multi-hits (as push_note)
   return fresh.size();
 }
 

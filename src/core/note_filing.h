@@ -82,9 +82,12 @@ inline double by_filed(const Note& n) { return n.filed_start; }
 
 // Files `incoming` (in the order given) into `list` by filed_start in one merge, in exactly the
 // order filing them one by one with insert_place would give: within equal starts, the ones that
-// went to the front (reversed), then those there before, then the rest in order.
-inline void merge(std::vector<NotePtr>& list, const std::vector<NotePtr>& incoming) {
-  if (incoming.empty()) return;
+// went to the front (reversed), then those there before, then the rest in order. Merged in place
+// from the back; returns where the incoming notes landed.
+inline std::vector<std::size_t> merge(std::vector<NotePtr>& list,
+                                      const std::vector<NotePtr>& incoming) {
+  std::vector<std::size_t> at;
+  if (incoming.empty()) return at;
   struct Key {
     double s;
     long sub;
@@ -105,18 +108,40 @@ inline void merge(std::vector<NotePtr>& list, const std::vector<NotePtr>& incomi
   }
   std::sort(keys.begin(), keys.end(),
             [](const Key& a, const Key& b) { return a.s < b.s || (a.s == b.s && a.sub < b.sub); });
-  std::vector<NotePtr> out;
-  out.reserve(list.size() + incoming.size());
-  std::size_t i = 0;
-  for (const Key& k : keys) {
-    while (i < list.size() &&
-           (list[i]->filed_start < k.s || (list[i]->filed_start == k.s && k.sub > 0)))
-      out.push_back(std::move(list[i++]));
-    out.push_back(*k.n);
+  const std::size_t old = list.size();
+  list.resize(old + keys.size());
+  at.resize(keys.size());
+  std::size_t i = old, w = list.size();
+  for (std::size_t k = keys.size(); k-- > 0;) {
+    const Key& x = keys[k];
+    // Existing notes that go after this one move to the back first.
+    while (i > 0 &&
+           (x.s < list[i - 1]->filed_start || (x.s == list[i - 1]->filed_start && x.sub < 0))) {
+      --w;
+      --i;
+      list[w] = std::move(list[i]);
+    }
+    list[--w] = *x.n;
+    at[k] = w;
   }
-  while (i < list.size()) out.push_back(std::move(list[i++]));
-  list = std::move(out);
+  return at;
 }
-inline double by_start(const Note& n) { return n.start_time_second; }
+
+// Drops every note carrying `mark` in one pass; returns the places in the shortened list where
+// something was taken out (each before the note now at that place).
+inline std::vector<std::size_t> compact_marked(std::vector<NotePtr>& list, std::uint32_t mark) {
+  std::vector<std::size_t> gaps;
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < list.size(); ++r) {
+    if (list[r]->batch_mark == mark) {
+      if (gaps.empty() || gaps.back() != w) gaps.push_back(w);
+      continue;
+    }
+    if (w != r) list[w] = std::move(list[r]);
+    ++w;
+  }
+  list.resize(w);
+  return gaps;
+}
 
 }  // namespace core::filing

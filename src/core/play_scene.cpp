@@ -98,6 +98,8 @@ void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NoteP
   seen_revision_ = revision_;
   active_.clear();
   next_active_.clear();
+  pending_.clear();
+  resync_all_ = false;
   by_end_.clear();
   by_end_dirty_ = true;
   have_prev_ = false;
@@ -173,19 +175,14 @@ void PlayScene::update_model(double dt) {
 
 void PlayScene::update_notes(double t, double dt) {
   ++frame_;
-  if (by_end_dirty_) {
-    by_end_.clear();
-    by_end_.reserve(notes_list.size());
-    for (auto& n : notes_list) by_end_.push_back(n.get());
-    std::stable_sort(by_end_.begin(), by_end_.end(),
-                     [](const Note* a, const Note* b) { return a->filed_end < b->filed_end; });
-    by_end_dirty_ = false;
+  if (seen_revision_ != revision_) {
+    seen_revision_ = revision_;
+    last_edit_frame_ = frame_;
   }
-  if (have_prev_ && seen_revision_ != revision_) {
+  if (have_prev_ && resync_all_) {
     resync_notes(t);
     return;
   }
-  seen_revision_ = revision_;
   next_active_.clear();
   auto visit = [&](Note* n) {
     if (n->stamp == frame_) return;
@@ -193,6 +190,20 @@ void PlayScene::update_notes(double t, double dt) {
     n->update(*this, t, dt);
     if (!n->settled(t)) next_active_.push_back(n);
   };
+  if (have_prev_ && !pending_.empty()) {
+    // Notes filed since the last frame: as a fresh load would show them at t, without effects.
+    int c = combo;
+    for (Note* n : pending_) {
+      if (n->stamp == frame_) continue;
+      c -= n->hited && !n->fake;
+      n->settle_at(t);
+      c += n->hited && !n->fake;
+      n->stamp = frame_;
+      if (!n->settled(t)) next_active_.push_back(n);
+    }
+    set_combo(std::max(c, 0));
+  }
+  pending_.clear();
   for (Note* n : active_) visit(n);
   // Only notes whose start or end the clock crossed can change besides the active ones.
   if (!have_prev_) {
@@ -205,11 +216,25 @@ void PlayScene::update_notes(double t, double dt) {
       visit(it->get());
     }
   } else {
-    auto lo = std::upper_bound(by_end_.begin(), by_end_.end(), t,
-                               [](double v, const Note* n) { return v < n->end_time_second; });
-    for (auto it = lo; it != by_end_.end() && (*it)->end_time_second <= prev_t_; ++it) {
-      if (by_end_.end() - it > 8) __builtin_prefetch(*(it + 8));
-      visit(*it);
+    // While edits keep coming, a walk over every note is cheaper than sorting them by end.
+    if (by_end_dirty_ && frame_ - last_edit_frame_ > 60) {
+      by_end_.clear();
+      by_end_.reserve(notes_list.size());
+      for (auto& n : notes_list) by_end_.push_back(n.get());
+      std::stable_sort(by_end_.begin(), by_end_.end(),
+                       [](const Note* a, const Note* b) { return a->filed_end < b->filed_end; });
+      by_end_dirty_ = false;
+    }
+    if (by_end_dirty_) {
+      for (auto& n : notes_list)
+        if (n->end_time_second > t && n->end_time_second <= prev_t_) visit(n.get());
+    } else {
+      auto lo = std::upper_bound(by_end_.begin(), by_end_.end(), t,
+                                 [](double v, const Note* n) { return v < n->end_time_second; });
+      for (auto it = lo; it != by_end_.end() && (*it)->end_time_second <= prev_t_; ++it) {
+        if (by_end_.end() - it > 8) __builtin_prefetch(*(it + 8));
+        visit(*it);
+      }
     }
   }
   std::swap(active_, next_active_);

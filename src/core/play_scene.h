@@ -125,8 +125,14 @@ class PlayScene {
 
   // Bumped by every edit primitive; caches of the model (drawing, the hit state) compare it.
   std::uint64_t edit_revision() const { return revision_; }
-  // For edits made by writing fields directly (a line's order, a note's alpha).
-  void mark_edited() { ++revision_; }
+  // For edits made by writing fields directly (a line's order, a note's times): caches look
+  // again and every note's hit state is worked out again on the next frame.
+  void mark_edited() {
+    ++revision_;
+    resync_all_ = true;
+  }
+  // For edits that leave every note's times alone (events, speeds): only caches look again.
+  void mark_changed() { ++revision_; }
 
   // Every note's and event's seconds again from its beats under Game.bpm_list: sorted lists,
   // speed points and floor positions rebuilt once.
@@ -194,7 +200,8 @@ class PlayScene {
   void resync_notes(double t);
   void renumber_lines(int from);
 
-  std::uint64_t revision_ = 1, seen_revision_ = 0;
+  std::uint64_t revision_ = 1, seen_revision_ = 0, last_edit_frame_ = 0;
+  bool resync_all_ = false;
   std::vector<std::pair<int, std::function<void(const LineChange&)>>> line_listeners_;
   int next_listener_ = 1;
 
@@ -204,7 +211,7 @@ class PlayScene {
   std::uint64_t frame_ = 0;
   bool by_end_dirty_ = true;
   std::vector<Note*> by_end_;
-  std::vector<Note*> active_, next_active_;
+  std::vector<Note*> active_, next_active_, pending_;
 };
 
 }  // namespace core

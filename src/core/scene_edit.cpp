@@ -29,6 +29,23 @@ void recheck_after_erase(std::vector<NotePtr>& list, std::size_t at) {
   if (at < list.size() && alone(at)) set_multiple(*list[at], false);
 }
 
+void recheck_gaps(std::vector<NotePtr>& list, const std::vector<std::size_t>& gaps) {
+  for (std::size_t g : gaps) recheck_after_erase(list, g);
+}
+
+// Notes just filed at `at`: multi-hits with whatever starts with them.
+void recheck_added(std::vector<NotePtr>& list, const std::vector<std::size_t>& at) {
+  for (std::size_t p : at) {
+    Note& n = *list[p];
+    bool left = p > 0 && same_start(*list[p - 1], n);
+    bool right = p + 1 < list.size() && same_start(*list[p + 1], n);
+    if (left) set_multiple(*list[p - 1], true);
+    if (right) set_multiple(*list[p + 1], true);
+    n.is_multiple = left || right;
+    n.load_note();
+  }
+}
+
 // Multi-hit flags of the whole list from its runs of equal starts.
 void recheck_all(std::vector<NotePtr>& list) {
   for (std::size_t a = 0; a < list.size();) {
@@ -38,8 +55,6 @@ void recheck_all(std::vector<NotePtr>& list) {
     a = b;
   }
 }
-
-bool by_end(const Note* a, const Note* b) { return a->filed_end < b->filed_end; }
 
 }  // namespace
 
@@ -63,8 +78,8 @@ void PlayScene::file_note(const NotePtr& n) {
   n->load_note();
   n->counted = !n->fake;
   notes_num += n->counted;
-  if (!by_end_dirty_)
-    by_end_.insert(std::upper_bound(by_end_.begin(), by_end_.end(), n.get(), by_end), n.get());
+  by_end_dirty_ = true;
+  pending_.push_back(n.get());
   set_combo(combo);
   ++revision_;
 }
@@ -78,16 +93,10 @@ void PlayScene::unfile_note(Note& n) {
   notes_num -= n.counted;
   n.counted = false;
   set_combo(std::max(combo, 0));
-  if (!by_end_dirty_) {
-    auto it = std::lower_bound(by_end_.begin(), by_end_.end(), &n, by_end);
-    while (it != by_end_.end() && *it != &n && (*it)->filed_end == n.filed_end) ++it;
-    if (it != by_end_.end() && *it == &n)
-      by_end_.erase(it);
-    else
-      std::erase(by_end_, &n);
-  }
+  by_end_dirty_ = true;
   std::erase(active_, &n);
   std::erase(next_active_, &n);
+  std::erase(pending_, &n);
   ++revision_;
 }
 
@@ -106,23 +115,13 @@ std::size_t PlayScene::add_notes(const std::vector<NotePtr>& list) {
   if (fresh.empty()) return 0;
   for (std::size_t i = 0; i < per_line.size(); ++i)
     if (!per_line[i].empty()) filing::merge(lines_list[i]->notes, per_line[i]);
-  filing::merge(notes_list, fresh);
-  recheck_all(notes_list);
+  recheck_added(notes_list, filing::merge(notes_list, fresh));
   for (auto& n : fresh) {
     n->counted = !n->fake;
     notes_num += n->counted;
+    pending_.push_back(n.get());
   }
-  if (!by_end_dirty_) {
-    std::vector<Note*> add;
-    add.reserve(fresh.size());
-    for (auto& n : fresh) add.push_back(n.get());
-    std::stable_sort(add.begin(), add.end(), by_end);
-    std::vector<Note*> merged;
-    merged.reserve(by_end_.size() + add.size());
-    std::merge(by_end_.begin(), by_end_.end(), add.begin(), add.end(), std::back_inserter(merged),
-               by_end);
-    by_end_ = std::move(merged);
-  }
+  by_end_dirty_ = true;
   set_combo(combo);
   ++revision_;
   return fresh.size();
@@ -145,12 +144,12 @@ std::size_t PlayScene::remove_notes(const std::vector<NotePtr>& list) {
   auto marked = [mark](const NotePtr& n) { return n->batch_mark == mark; };
   for (std::size_t i = 0; i < lines_list.size(); ++i)
     if (line_hit[i]) std::erase_if(lines_list[i]->notes, marked);
-  std::erase_if(notes_list, marked);
-  recheck_all(notes_list);
+  recheck_gaps(notes_list, filing::compact_marked(notes_list, mark));
   auto raw_marked = [mark](const Note* n) { return n->batch_mark == mark; };
-  if (!by_end_dirty_) std::erase_if(by_end_, raw_marked);
+  by_end_dirty_ = true;
   std::erase_if(active_, raw_marked);
   std::erase_if(next_active_, raw_marked);
+  std::erase_if(pending_, raw_marked);
   for (auto& n : going) {
     if (n->hited && !n->fake) --combo;
     notes_num -= n->counted;
@@ -162,7 +161,8 @@ std::size_t PlayScene::remove_notes(const std::vector<NotePtr>& list) {
 }
 
 void PlayScene::resync_notes(double t) {
-  seen_revision_ = revision_;
+  resync_all_ = false;
+  pending_.clear();
   int c = 0;
   active_.clear();
   for (auto& np : notes_list) {
@@ -202,7 +202,7 @@ void PlayScene::reload_times() {
   });
   recheck_all(notes_list);
   by_end_dirty_ = true;
-  ++revision_;
+  mark_edited();
 }
 
 LoadResult PlayScene::set_bpm_list(const BpmList& list) {
@@ -219,10 +219,13 @@ void PlayScene::renumber_lines(int from) {
   for (int i = from; i < static_cast<int>(lines_list.size()); ++i) {
     JudgeLine& l = *lines_list[i];
     l.id = i;
+    // Speed points are the layer's own workings, never picked or saved: only what a charter
+    // wrote is relabelled (the points are most of a chart's events).
     auto relabel = [i](EventLayer& layer) {
       layer.from_line = i;
       for (const EventManager& c : layer.channels())
-        for (const auto& e : c.list) e->from_line = i;
+        if (c.type != Channel::speed)
+          for (const auto& e : c.list) e->from_line = i;
     };
     for (auto& layer : l.event_layers) relabel(*layer);
     if (l.extended) relabel(*l.extended);
@@ -246,13 +249,12 @@ LineRemoval PlayScene::delect_line(int index) {
   // Its notes leave the scene's list in one pass; the line keeps them for a restore.
   const std::uint32_t mark = next_batch_mark();
   for (auto& n : gone.notes) n->batch_mark = mark;
-  auto marked = [mark](const NotePtr& n) { return n->batch_mark == mark; };
   auto raw_marked = [mark](const Note* n) { return n->batch_mark == mark; };
-  std::erase_if(notes_list, marked);
-  recheck_all(notes_list);
-  if (!by_end_dirty_) std::erase_if(by_end_, raw_marked);
+  recheck_gaps(notes_list, filing::compact_marked(notes_list, mark));
+  by_end_dirty_ = true;
   std::erase_if(active_, raw_marked);
   std::erase_if(next_active_, raw_marked);
+  std::erase_if(pending_, raw_marked);
   for (auto& n : gone.notes) {
     if (n->hited && !n->fake) --combo;
     notes_num -= n->counted;

@@ -48,19 +48,19 @@ void ChartDrawer::carry_hud(Hud& hud, const core::PlayScene& ps) {
   }
 }
 
-void ChartDrawer::check_scan(Scan& scan, const core::JudgeLine& line) {
+void ChartDrawer::check_scan(Scan& scan, const core::JudgeLine& line, std::uint64_t revision) {
   const auto& notes = line.notes;
   const core::Note* first = notes.empty() ? nullptr : notes.front().get();
   const core::Note* last = notes.empty() ? nullptr : notes.back().get();
-  // Notes changed, or a while has passed (an editor may have changed speeds): look again.
   if (scan.count == notes.size() && scan.first == first && scan.last == last &&
-      frame_ - scan.checked_frame < 60)
+      scan.revision == revision)
     return;
+  // An edit may have unhit a note before the scan's start: scan from the top again.
   scan.count = notes.size();
   scan.first = first;
   scan.last = last;
-  scan.start = std::min(scan.start, notes.size());
-  scan.checked_frame = frame_;
+  scan.start = 0;
+  scan.revision = revision;
   scan.monotone = true;
   scan.min_speed = 0;
   double prev = -1e300;
@@ -82,8 +82,10 @@ void ChartDrawer::check_scan(Scan& scan, const core::JudgeLine& line) {
 
 void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::PlayScene& ps,
                        const SkinService& skin, const LinePictures& pics, double now) {
-  // Keep the drawing order cached; rebuild it only when a line's order key changed.
-  bool stale = order_.size() != ps.lines_list.size();
+  // Keep the drawing order cached; rebuild it when the scene was edited or a line's order key
+  // changed.
+  bool stale =
+      order_.size() != ps.lines_list.size() || scene_ != &ps || revision_ != ps.edit_revision();
   if (!stale)
     for (size_t i = 0; i < order_key_.size(); ++i)
       if (order_key_[i] != ps.lines_list[i]->z_order) {
@@ -100,12 +102,13 @@ void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::Play
     std::stable_sort(
         order_.begin(), order_.end(),
         [](const core::JudgeLine* a, const core::JudgeLine* b) { return a->z_order < b->z_order; });
+    scene_ = &ps;
+    revision_ = ps.edit_revision();
   }
 
   const double z = tf.zoom();
   const bool rewound = now < last_now_;
   last_now_ = now;
-  ++frame_;
   if (stale) scans_.clear();
   for (const core::JudgeLine* lp : order_) {
     const core::JudgeLine& line = *lp;
@@ -133,7 +136,7 @@ void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::Play
     for (auto& v : by_kind_) v.clear();
     const double reach = std::hypot(tf.view_w, tf.view_h) / std::max(z, 1e-6) + 400;
     Scan& scan = scans_[&line];
-    check_scan(scan, line);
+    check_scan(scan, line, ps.edit_revision());
     if (rewound || !early_stop) scan.start = 0;
     const auto& notes = line.notes;
     // Hit notes before the first unhit one stay hit while the clock runs forward.

@@ -21,7 +21,8 @@ struct LinePictures {
 
 class ChartDrawer {
  public:
-  // Orders lines by z_order (then number) when the set of lines or their orders change.
+  // Orders lines by z_order (then number) when the set of lines or their orders change. Every
+  // cache is worked out again when the scene's edit revision moves.
   void draw(DrawList& out, const FrameTransform& tf, const core::PlayScene& ps,
             const SkinService& skin, const LinePictures& pics, double now);
   // Moves, tints and scales the HUD elements that lines carry.
@@ -46,12 +47,13 @@ class ChartDrawer {
     std::size_t start = 0;
     bool monotone = false;
     double min_speed = 0;
-    std::uint64_t checked_frame = 0;
+    std::uint64_t revision = 0;  // the scene's edit revision it was worked out at
   };
   std::unordered_map<const core::JudgeLine*, Scan> scans_;
   double last_now_ = 0;
-  std::uint64_t frame_ = 0;
-  void check_scan(Scan& scan, const core::JudgeLine& line);
+  const core::PlayScene* scene_ = nullptr;
+  std::uint64_t revision_ = 0;  // of the drawing order
+  void check_scan(Scan& scan, const core::JudgeLine& line, std::uint64_t revision);
 };
 
 Rgba to_rgba(const core::Color& c);

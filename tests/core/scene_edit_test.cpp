@@ -357,7 +357,8 @@ TEST_F(Edits, DeletingALineRenumbersEverythingAndTellsListeners) {
     for (auto& layer : L(i).event_layers) {
       EXPECT_EQ(layer->from_line, i);
       for (const EventManager& c : layer->channels())
-        for (auto& e : c.list) EXPECT_EQ(e->from_line, i);
+        if (c.type != Channel::speed)  // speed points are the layer's workings
+          for (auto& e : c.list) EXPECT_EQ(e->from_line, i);
     }
     for (auto& n : L(i).notes) EXPECT_EQ(n->from_line, i);
   }

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "chart_fixture.h"
 #include "core/beat_time.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "drawn_compare.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +75,51 @@ TEST(ChartDraw, StoppingAtTheFirstFarNoteDrawsTheSame) {
     full.draw(b, f.tf, f.ps, Skins, pics, Game.current_time);
     EXPECT_EQ(sprites(a), sprites(b)) << "t=" << t;
     EXPECT_FALSE(a.sprites.empty() && t < 40) << "t=" << t;
+  }
+}
+
+// Edits made while the clock stands: the drawer that drew before them draws what a fresh load
+// of the saved chart draws.
+TEST(ChartDraw, EditsWhilePausedDrawWhatAFreshLoadDraws) {
+  struct Case {
+    const char* name;
+    std::function<void(core::PlayScene&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"hit note moved after the clock",
+       [](core::PlayScene& ps) {
+         core::NotePtr a = ps.notes_list[0];
+         a->set_start_time({7, 0, 1});
+         a->set_end_time({7, 0, 1});
+         ps.lines_list[0]->reload_note(a);
+       }},
+      {"tempo halved",
+       [](core::PlayScene& ps) {
+         ASSERT_TRUE(ps.set_bpm_list({{{0, 0, 1}, 60.0}}));
+       }},
+      {"note added behind the clock",
+       [](core::PlayScene& ps) {
+         auto n = core::note_duplicate(*ps.notes_list[1]);
+         n->set_start_time({0, 1, 4});
+         n->set_end_time({0, 1, 4});
+         ps.lines_list[0]->add_note(n);
+       }},
+      {"hit note removed", [](core::PlayScene& ps) { ps.remove_notes({ps.notes_list[0]}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f({{8, 1, -1, -200}, {24, 3, -1, 200}, {40, 4, -1, 0}});
+    ASSERT_TRUE(f.ok);
+    play::ChartDrawer d;
+    play::LinePictures pics;
+    f.at(0);
+    f.at(2.0);
+    play::DrawList before;
+    d.draw(before, f.tf, f.ps, Skins, pics, Game.current_time);
+    ASSERT_TRUE(f.ps.notes_list[0]->hited);
+    f.clock.is_paused = true;
+    c.edit(f.ps);
+    EXPECT_EQ(playtest::compare_drawn_to_fresh(f.ps, d, Skins, pics, 2.0), "");
   }
 }
 
