@@ -251,7 +251,12 @@ Json value_nvo_to_rpe(const Json& e, const char* key, std::string_view type, Sco
     return "";
   }
   double v = number(e, key, 0, s);
-  if (type == "alpha") return whole_nudged(bounded(v * 255, key, s));
+  if (type == "alpha") {
+    double a = bounded(v * 255, key, s);
+    if (std::abs(a - static_cast<double>(whole_nudged(a))) > 1e-6)
+      s.note("alpha在RPE中是0到255的整数，已取整");
+    return whole_nudged(a);
+  }
   if (type == "rotate" || type == "speed") return bounded(v, key, s);
   if (v == 0) return 0;
   if (type == "position_x")
@@ -321,6 +326,12 @@ Json note_rpe_to_nvo(const Json& n, Scope& s) {
     if (!d || *d != 0) s.note("按键的isFake值为" + shown(at(n, "isFake")) + "，按真按键处理");
   }
   double x = number(n, "positionX", 0, s);
+  {
+    // Our files keep a note's x to a thousandth; say so when that cuts digits off.
+    double own = ChartConverter::nvo_width * x / ChartConverter::rpe_width * 1000;
+    if (std::isfinite(own) && std::abs(own - std::round(own)) > 1e-6)
+      s.note("按键的positionX在本程序中保留到千分之一（本程序的单位），来回转换后略有误差");
+  }
   r["position_x"] = x == 0 ? Json(0)
                            : Json(bounded(ChartConverter::nvo_width * x / ChartConverter::rpe_width,
                                           "positionX", s));
@@ -484,6 +495,8 @@ Json line_rpe_to_nvo(const Json& l, const std::vector<std::string>& groups, Scop
   if (!has(l, "Group")) s.note("缺少Group，已用Default");
   if (g && *g >= 0 && *g < static_cast<double>(groups.size()))
     r["group"] = groups[static_cast<size_t>(*g)];
+  else if (has(l, "Group"))
+    s.note("Group值" + shown(at(l, "Group")) + "不是有效的分组，已用Default");
   const Json& ui = at(l, "attachUI");
   if (ui.is_string()) {
     static const char* known[] = {"pause", "combonumber", "combo", "bar", "score", "level", "name"};
@@ -562,7 +575,10 @@ Json note_nvo_to_rpe(const Json& n, Scope& s) {
       ChartConverter::reduced_time(has(n, "start_time") ? n["start_time"] : t["start_time"]);
   r["endTime"] = ChartConverter::reduced_time(has(n, "end_time") ? n["end_time"] : t["end_time"]);
   r["above"] = truthy(has(n, "above") ? n["above"] : t["above"]) ? 1 : 0;
-  r["alpha"] = whole_nudged(bounded(num("alpha") * 255, "alpha", s));
+  double alpha = bounded(num("alpha") * 255, "alpha", s);
+  if (std::abs(alpha - static_cast<double>(whole_nudged(alpha))) > 1e-6)
+    s.note("按键的alpha在RPE中是0到255的整数，已取整");
+  r["alpha"] = whole_nudged(alpha);
   r["isFake"] = truthy(at(n, "fake")) ? 1 : 0;
   double x = num("position_x");
   r["positionX"] = x == 0 ? Json(0.0)
@@ -849,6 +865,14 @@ Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report
       lines.push_back(line_rpe_to_nvo(list[i], groups, s));
     }
   }
+  // Our lines carry group names; a name no line uses has nowhere to go.
+  {
+    Scope s(report, "judgeLineGroup");
+    for (const auto& name : groups)
+      if (std::none_of(lines.begin(), lines.end(),
+                       [&](const Json& l) { return l["group"] == name; }))
+        s.note("分组" + name + "没有判定线使用，已丢弃");
+  }
   r["lines_list"] = std::move(lines);
   return r;
 }
@@ -869,11 +893,16 @@ Json ChartConverter::data_rpe_to_nvo(const InfoMap& info, const Json& meta,
                                                              {"level", "Level"},
                                                              {"name", "Name"},
                                                              {"song", "Song"}};
+  std::string missing;
   for (const auto& [own, rpe] : keys) {
     auto it = info.find(rpe);
     r[own] = it == info.end() ? "Unknow" : it->second;
+    if (it == info.end()) missing += std::string(missing.empty() ? "" : "、") + rpe;
   }
   Scope s(report, "META");
+  // META names the illustrator "illustration" and the picture "background".
+  if (!missing.empty())
+    s.note("info.txt和META都没有" + missing + "（META的illustration即Illustrator），已用Unknow");
   r["offset"] = number_json(meta, "offset", 0, s);
   return r;
 }
