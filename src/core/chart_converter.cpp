@@ -1005,9 +1005,11 @@ InfoList ChartConverter::info_nvo_to_rpe(const Json& data, const Json& editor_da
   if (data.is_object()) {
     static const char* known[] = {"artist",      "chart", "charter", "id",   "illustration",
                                   "illustrator", "level", "name",    "song", "offset"};
-    for (const auto& [key, value] : data.items())
+    for (const auto& item : data.items()) {
+      const std::string& key = item.key();
       if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return key == k; }))
         s.note(key + "在RPE中没有对应，未导出");
+    }
   }
   r.emplace_back("EditTime", value(editor_data, "editing"));
   r.emplace_back("LastEditTime", value(editor_data, "last_edit"));

@@ -424,10 +424,12 @@ PackagePlan plan_package(const platform::ZipReader& zip) {
     }
     p.charts.push_back(std::move(c));
   }
-  for (const auto& [name, index] : files)
+  for (const auto& entry : files) {
+    const std::string& name = entry.first;
     if (std::none_of(roots.begin(), roots.end(),
                      [&](const std::string& r) { return name.rfind(r, 0) == 0; }))
       ++p.outside;
+  }
   return p;
 }
 
