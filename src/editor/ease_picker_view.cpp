@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fonts.h"
 #include "shell/ui.h"
 #include "shell/widgets_draw.h"
 
@@ -12,6 +13,8 @@ namespace ui = shell::ui;
 namespace {
 
 const char* const kModes[] = {"缓动编号", "贝塞尔曲线", "自定义函数"};
+const bool kTexts =
+    platform::fonts::add_display_text("缓动编号贝塞尔曲线自定义函数计算结果不是有限数值");
 constexpr ImU32 kCurve = IM_COL32(0, 213, 147, 255);  // (0.0, 0.835, 0.575)
 constexpr ImU32 kAqua = IM_COL32(0, 255, 255, 255);
 constexpr ImU32 kBack = IM_COL32(30, 34, 48, 255);

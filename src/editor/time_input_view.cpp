@@ -2,11 +2,17 @@
 
 #include <imgui.h>
 
+#include "platform/fonts.h"
 #include "shell/ui.h"
 
 namespace editor::ui {
 
 namespace ui = shell::ui;
+
+namespace {
+const bool kTexts = platform::fonts::add_display_text(
+    "对齐上一事件的结束对齐下一事件的开始时间格式错误：请输入以空格分隔的三个整数，例如");
+}
 
 void TimeInputView::draw(const char* id, float width) {
   ui::Id scope(id);
@@ -24,7 +30,7 @@ void TimeInputView::row(bool start, float width) {
   std::string& shown = start ? input_.start_text : input_.end_text;
   // The field edits a copy; the input reads both fields once, on Enter or when focus leaves.
   std::string text = editing_ == me ? copy_ : shown;
-  bool enter = ui::input_text(start ? "start_time" : "end_time", &text, nullptr, field,
+  bool enter = ui::input_text(start ? "##start_time" : "##end_time", &text, nullptr, field,
                               ImGuiInputTextFlags_EnterReturnsTrue);
   if (ImGui::IsItemActivated()) {
     editing_ = me;

@@ -15,6 +15,15 @@ struct Vec2 {
 };
 double distance(Vec2 a, Vec2 b);
 
+// Where the preview stands on the editor screen: a point in preview units (screen units from the
+// view's centre, as lines are placed) times `scale`, plus `centre`, is a screen pixel.
+struct PreviewPlacement {
+  Vec2 centre;
+  double scale = 1;
+  Vec2 to_screen(Vec2 p) const { return centre + p * scale; }
+  Vec2 to_preview(Vec2 s) const { return (s - centre) * (scale != 0 ? 1 / scale : 1.0); }
+};
+
 class BezierPath {
  public:
   // Baked pieces are at most about this long.
