@@ -159,6 +159,25 @@ TEST_F(Clip, EventsOfChannelsTheLayerLacksAreSkippedWithOneMessage) {
   EXPECT_EQ(layer(0, 4).channel(Channel::scale_x)->list.size(), 1u);
 }
 
+TEST_F(Clip, ABlockBeyondTheTimeRangeIsNotPastedInPart) {
+  auto n = note_at({1, 0, 1}, {1, 0, 1});
+  auto x = event_at(Channel::x, {5, 0, 1}, {6, 0, 1}, layer(0, 0));
+  state->select_notes({n});
+  state->select_events({x});
+  clip->copy_current();
+  history.clear();
+  DebugLayer.reset();
+  clip->paste();
+  // The note would fit; the event, four beats later, would not.
+  clip->confirm_paste({2147483646, 0, 1});
+  ASSERT_EQ(DebugLayer.all.size(), 1u);
+  EXPECT_EQ(DebugLayer.all[0].text, "粘贴位置超出时间范围，未粘贴");
+  EXPECT_EQ(L(0).notes.size(), 1u);
+  EXPECT_EQ(layer(0, 0).channel(Channel::x)->list.size(), 1u);
+  EXPECT_EQ(history.size(), 0u);
+  EXPECT_FALSE(clip->paste_select_time());
+}
+
 TEST(GridTime, RoundsTheClockDownToTheGrid) {
   Game.bpm_list = {{{0, 0, 1}, 60.0}};
   EXPECT_EQ(editor::grid_time_at(2.3, 4), (BeatTime{2, 1, 4}));

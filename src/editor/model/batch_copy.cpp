@@ -151,7 +151,8 @@ long long BatchCopy::run() {
 
   std::map<Channel, std::array<double, 2>> offset;
   BeatTime off_s{0, 0, 1}, off_e{0, 0, 1};
-  long long kept = 0, wrong_channel = 0;
+  long long kept = 0, wrong_channel = 0, out_of_range = 0;
+  bool offsets_end = false;
   bool lost_line = false, lost_layer = false, lost_event = false;
   std::vector<core::JudgeLine*> speed_lines;
   for (long long k = 0; k < reps; ++k) {
@@ -171,10 +172,16 @@ long long BatchCopy::run() {
           ++wrong_channel;
           continue;
         }
+        auto s = Tools::fraction_add_sub(e->start_time, off_s, true);
+        auto en = Tools::fraction_add_sub(e->end_time, off_e, true);
+        if (!s || !en) {
+          ++out_of_range;
+          continue;
+        }
         EventPtr c = core::event_duplicate(*e);
         c->bpm_factor = line->bpm_factor;
-        c->set_start_time(Tools::fraction_add_sub(e->start_time, off_s, true));
-        c->set_end_time(Tools::fraction_add_sub(e->end_time, off_e, true));
+        c->set_start_time(*s);
+        c->set_end_time(*en);
         // Colour and text copy unchanged; numbers move by the channel's running offset.
         auto o = offset.find(e->type);
         if (o != offset.end() && !core::EventLayer::no_float_event(e->type)) {
@@ -199,9 +206,17 @@ long long BatchCopy::run() {
         offset[ch][0] += d[0];
         offset[ch][1] += d[1];
       }
-      off_s = Tools::fraction_add_sub(off_s, ds, true);
-      off_e = Tools::fraction_add_sub(off_e, de, true);
+      auto next_s = Tools::fraction_add_sub(off_s, ds, true);
+      auto next_e = Tools::fraction_add_sub(off_e, de, true);
+      // An offset beyond every beat time: the later copies could only be out of range too.
+      if (!next_s || !next_e) {
+        offsets_end = true;
+        break;
+      }
+      off_s = *next_s;
+      off_e = *next_e;
     }
+    if (offsets_end) break;
   }
   // One message per kind of skip, not one per repetition.
   if (lost_line) DebugLayer.add_text("一条线无效，未被复制");
@@ -210,6 +225,7 @@ long long BatchCopy::run() {
   if (wrong_channel)
     DebugLayer.add_text(std::to_string(wrong_channel) + "个事件的通道不在目标事件层中，未被复制",
                         "warn");
+  if (out_of_range || offsets_end) DebugLayer.add_text("部分复制超出时间范围，未被复制", "warn");
   for (core::JudgeLine* line : speed_lines) state.reload_speed(*line);
   return kept;
 }

@@ -51,7 +51,7 @@ void ClipBoardManager::paste() {
 
 void ClipBoardManager::cancel_paste() { set_paste_select_time(false); }
 
-BeatTime ClipBoardManager::shift_to(const BeatTime& at) const {
+std::optional<BeatTime> ClipBoardManager::shift_to(const BeatTime& at) const {
   const ClipBoard& cb = state.clip_board;
   const BeatTime* ref = nullptr;
   double best = 0;
@@ -65,13 +65,14 @@ BeatTime ClipBoardManager::shift_to(const BeatTime& at) const {
       ref = &e->start_time;
       best = e->start_time_second;
     }
-  if (!ref) return {0, 0, 1};
+  if (!ref) return BeatTime{0, 0, 1};
   return Tools::fraction_add_sub(at, *ref, false);
 }
 
 namespace {
 
-// Fresh copies moved by `shift`, timed with the receiving line's tempo factor.
+// Fresh copies moved by `shift`, timed with the receiving line's tempo factor; an item whose
+// times no beat time can hold is left out.
 template <typename T, typename Duplicate>
 std::vector<std::shared_ptr<T>> shifted(const std::vector<std::shared_ptr<T>>& items,
                                         const BeatTime& shift, double bpm_factor,
@@ -79,10 +80,13 @@ std::vector<std::shared_ptr<T>> shifted(const std::vector<std::shared_ptr<T>>& i
   std::vector<std::shared_ptr<T>> out;
   out.reserve(items.size());
   for (const auto& item : items) {
+    auto s = Tools::fraction_add_sub(item->start_time, shift, true);
+    auto e = Tools::fraction_add_sub(item->end_time, shift, true);
+    if (!s || !e) continue;
     std::shared_ptr<T> c = duplicate(*item);
     c->bpm_factor = bpm_factor;
-    c->set_start_time(Tools::fraction_add_sub(item->start_time, shift, true));
-    c->set_end_time(Tools::fraction_add_sub(item->end_time, shift, true));
+    c->set_start_time(*s);
+    c->set_end_time(*e);
     out.push_back(std::move(c));
   }
   return out;
@@ -112,12 +116,23 @@ void ClipBoardManager::confirm_paste(const BeatTime& at) {
     DebugLayer.add_text("没有判定线，无法粘贴", "error");
     return;
   }
-  BeatTime shift = shift_to(at);
-  std::vector<NotePtr> notes = shifted_notes(shift, line->bpm_factor);
+  auto shift = shift_to(at);
+  std::vector<NotePtr> notes;
+  std::vector<EventPtr> moved;
+  if (shift) {
+    notes = shifted_notes(*shift, line->bpm_factor);
+    moved = shifted_events(*shift, line->bpm_factor);
+  }
+  // All or nothing: a block that does not fit the time range is not pasted in part.
+  if (!shift || notes.size() != state.clip_board.notes.size() ||
+      moved.size() != state.clip_board.events.size()) {
+    DebugLayer.add_text("粘贴位置超出时间范围，未粘贴", "error");
+    return;
+  }
   std::vector<EventPtr> events;
   core::EventLayer* layer = state.get_current_event_layer();
   std::size_t skipped = 0;
-  for (EventPtr& e : shifted_events(shift, line->bpm_factor)) {
+  for (EventPtr& e : moved) {
     // Speed points come from speed events, and a layer has only its own kind of channels.
     if (e->type == core::Channel::speed || !layer->channel(e->type))
       ++skipped;

@@ -3,6 +3,7 @@
 // as one block, at the grid time of the now line. The copies belong to no line or layer; the
 // timelines draw them faintly while a paste waits for its time.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/beat_time.h"
@@ -37,8 +38,9 @@ class ClipBoardManager {
   void confirm_paste(const core::BeatTime& at);
   void cancel_paste();
 
-  // How far the block moves to land its earliest item at `at`, in beats.
-  core::BeatTime shift_to(const core::BeatTime& at) const;
+  // How far the block moves to land its earliest item at `at`, in beats; empty when no beat
+  // time holds it.
+  std::optional<core::BeatTime> shift_to(const core::BeatTime& at) const;
   // Copies of the clipboard's items moved by `shift` (the faint copies and the paste itself),
   // timed with the receiving line's tempo factor.
   std::vector<core::NotePtr> shifted_notes(const core::BeatTime& shift,
