@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "chart_gen.h"
+#include "core/chart_file.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "editor/editor_screen.h"
@@ -130,8 +131,27 @@ void BM_TapAddNoteAndUndo(benchmark::State& state) {
   ::UndoRedoManager.clear();
 }
 
+// Saving the generated chart: the workspace's save (three files staged, then renamed) beside the
+// model's own save of the same scene.
+void BM_SaveModel(benchmark::State& state) {
+  Setup& s = setup();
+  const std::string folder = s.editor->preview().scene().chart_folder();
+  for (auto _ : state)
+    if (!core::save_nvo(s.editor->preview().scene(), folder)) state.SkipWithError("save failed");
+}
+
+void BM_SaveWorkspace(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    if (!s.editor->workspace().save_nvo()) state.SkipWithError("save failed");
+    DebugLayer.all.clear();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveModel)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWorkspace)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond);
 // Args: song playing (1) or paused (0), timeline scale x 100 (120 default, 5 far out).
 BENCHMARK(BM_EditorFrame)

@@ -168,6 +168,49 @@ TEST_F(EditorGui, EditSaveReopenFromTheLibrary) {
   EXPECT_NE(dynamic_cast<shell::ShellScreen*>(app.screen()), nullptr);
 }
 
+TEST_F(EditorGui, DesktopKeys) {
+  auto owned = std::make_unique<editor::EditorScreen>(Path.charts_dir() + "testchart");
+  ASSERT_TRUE(owned->open());
+  editor::EditorScreen* ed = owned.get();
+  app.set_screen(std::move(owned));
+  drive.frames(3);
+  auto key = [&](SDL_Scancode k, Uint16 mods = 0) {
+    drive.key_tap(k, mods);
+    drive.flush();
+  };
+  const SDL_Scancode digits[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4};
+  for (int k = 0; k < 4; ++k) {
+    key(digits[k]);
+    EXPECT_EQ(ed->state().adding_note_type, k + 1);
+  }
+  // 128 BPM with 4 steps: a grid line every 0.1171875 s.
+  Game.current_time = 0;
+  key(SDL_SCANCODE_UP);
+  EXPECT_DOUBLE_EQ(Game.current_time, 0.1171875);
+  key(SDL_SCANCODE_RIGHT);
+  EXPECT_DOUBLE_EQ(Game.current_time, 0.234375);
+  Game.current_time = 0.2;  // between two lines: down lands on the one below
+  key(SDL_SCANCODE_DOWN);
+  EXPECT_DOUBLE_EQ(Game.current_time, 0.1171875);
+  key(SDL_SCANCODE_LEFT);
+  EXPECT_DOUBLE_EQ(Game.current_time, 0);
+
+  Game.current_time = 3;
+  key(SDL_SCANCODE_SPACE);
+  EXPECT_FALSE(clock->paused());
+  EXPECT_NEAR(clock->pos, 3 + ed->preview().scene().offset / 1000, 1e-9);
+  key(SDL_SCANCODE_SPACE);
+  EXPECT_TRUE(clock->paused());
+
+  core::JudgeLine& line = *ed->preview().scene().lines_list[0];
+  const std::size_t before = line.notes.size();
+  ed->state().select_notes({line.notes[0], line.notes[1]});
+  key(SDL_SCANCODE_DELETE);
+  EXPECT_EQ(line.notes.size(), before - 2);
+  EXPECT_EQ(::UndoRedoManager.get_current_action_name(), "移除按键");
+  EXPECT_TRUE(ed->state().editing_note().empty());
+}
+
 TEST_F(EditorGui, BrokenChartOpensNoEditor) {
   // The demo's own chart file broken after the library listed it.
   dir.write("data/charts/testchart/testchart.json", "{not json");

@@ -124,9 +124,14 @@ bool Workspace::save_nvo() {
   struct File {
     std::string name, text, staged;
   };
-  std::vector<File> files = {{chart, core::write_chart_text(scene_), ""},
-                             {"data.json", core::dump_json(scene_.info), ""},
-                             {".editor", core::dump_json(get_editor_data()), ""}};
+  // Filled in place: an initializer list would copy the chart text.
+  std::vector<File> files(3);
+  files[0].name = chart;
+  files[0].text = core::write_chart_text(scene_);
+  files[1].name = "data.json";
+  files[1].text = core::dump_json(scene_.info);
+  files[2].name = ".editor";
+  files[2].text = core::dump_json(get_editor_data());
   auto unstage = [&] {
     std::error_code ec;
     for (const File& f : files)
