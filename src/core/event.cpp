@@ -183,9 +183,12 @@ std::size_t EventManager::remove_marked(std::uint32_t mark) {
 }
 
 void EventManager::resort() {
-  std::stable_sort(list.begin(), list.end(), [](const EventPtr& a, const EventPtr& b) {
+  auto before = [](const EventPtr& a, const EventPtr& b) {
     return a->start_time_second < b->start_time_second;
-  });
+  };
+  // Tempos above zero keep the order: sorting is the rare case.
+  if (!std::is_sorted(list.begin(), list.end(), before))
+    std::stable_sort(list.begin(), list.end(), before);
   starts_.clear();
   reload_current();
 }

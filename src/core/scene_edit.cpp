@@ -10,6 +10,8 @@ namespace core {
 
 namespace {
 
+bool by_filed_start(const NotePtr& a, const NotePtr& b) { return a->filed_start < b->filed_start; }
+
 bool same_start(const Note& a, const Note& b) { return a.filed_start == b.filed_start; }
 
 void set_multiple(Note& n, bool multi) {
@@ -193,13 +195,11 @@ void PlayScene::reload_times() {
       line->load_floor_pos_for(*n);
     }
     // Tempos above zero keep the order of times; a stable sort only mends what they cannot.
-    std::stable_sort(
-        line->notes.begin(), line->notes.end(),
-        [](const NotePtr& a, const NotePtr& b) { return a->filed_start < b->filed_start; });
+    if (!std::is_sorted(line->notes.begin(), line->notes.end(), by_filed_start))
+      std::stable_sort(line->notes.begin(), line->notes.end(), by_filed_start);
   }
-  std::stable_sort(notes_list.begin(), notes_list.end(), [](const NotePtr& a, const NotePtr& b) {
-    return a->filed_start < b->filed_start;
-  });
+  if (!std::is_sorted(notes_list.begin(), notes_list.end(), by_filed_start))
+    std::stable_sort(notes_list.begin(), notes_list.end(), by_filed_start);
   recheck_all(notes_list);
   by_end_dirty_ = true;
   mark_edited();
