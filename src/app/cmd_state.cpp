@@ -2,8 +2,8 @@
 // at one moment, as JSON. Charters use it to inspect a chart; our checks drive it.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/command.h"
@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/play_scene.h"
 #include "core/settings.h"
+#include "core/state_report.h"
 
 namespace {
 
@@ -30,55 +31,6 @@ bool parse_number(const std::string& text, double& out) {
   } catch (...) {
     return false;
   }
-}
-
-// Without a negative zero; null when not finite, so a broken value shows as broken.
-nlohmann::json fin(double v) {
-  if (!std::isfinite(v)) return nullptr;
-  return v != 0 ? v : 0.0;
-}
-
-nlohmann::json snapshot(const core::PlayScene& ps) {
-  using nlohmann::json;
-  json lines = json::array();
-  for (const auto& l : ps.lines_list) {
-    const core::Color& c = l->image_color;
-    lines.push_back({{"id", l->id},
-                     {"x", fin(l->x)},
-                     {"y", fin(l->y)},
-                     {"angle", fin(l->angle)},
-                     {"alpha", fin(l->alpha)},
-                     {"floor_position", fin(l->floor_position)},
-                     {"scale_x", fin(l->scale_x)},
-                     {"scale_y", fin(l->scale_y)},
-                     {"color", {fin(c.r), fin(c.g), fin(c.b), fin(c.a)}},
-                     {"text", std::string(l->text_visible ? l->text : std::string_view{})},
-                     {"visible", l->visible},
-                     {"father", l->father},
-                     {"position", {fin(l->position_x), fin(l->position_y)}}});
-  }
-  json notes = json::array();
-  double t = Game.current_time;
-  for (const auto& n : ps.notes_list) {
-    bool line_visible = n->from_line_node ? n->from_line_node->visible : true;
-    notes.push_back({{"line", n->from_line},
-                     {"type", n->type},
-                     {"start", fin(n->start_time_second)},
-                     {"end", fin(n->end_time_second)},
-                     {"hit", n->hited},
-                     {"visible", n->visible_at(t) && line_visible},
-                     {"multiple", n->is_multiple},
-                     {"position_x", fin(n->position_x)},
-                     {"floor_position", fin(n->floor_position)}});
-  }
-  return {{"time", fin(t)},
-          {"combo", ps.combo},
-          {"notes_num", ps.notes_num},
-          {"score", ps.score_text},
-          {"effects", ps.effects_started},
-          {"sounds", ps.sounds_started},
-          {"lines", lines},
-          {"notes", notes}};
 }
 
 int run(const std::vector<std::string>& args) {
@@ -146,10 +98,13 @@ int run(const std::vector<std::string>& args) {
     }
     frame(at, at - prev);
   }
-  std::string out = snapshot(ps).dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fputc('\n', stdout);
-  return 0;
+  std::string out = core::state_report(ps);
+  out += '\n';
+  bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  written = std::fflush(stdout) == 0 && written;
+  if (!written) return fail("cannot write the result to standard output");
+  // A one-shot command: tearing down a chart of a million objects costs more than it is worth.
+  std::_Exit(0);
 }
 
 const app::CommandRegistrar reg(
