@@ -9,6 +9,7 @@
 #include "core/chart_file.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/reason_text.h"
 #include "core/settings.h"
 #include "platform/fonts.h"
 
@@ -123,7 +124,7 @@ bool PlayView::open(const std::string& chart_dir) {
   if (!r) {
     failed_ = true;
     error_ = r.error;
-    DebugLayer.add_text("谱面读取失败: " + r.error, "error");
+    DebugLayer.add_text("谱面读取失败: " + core::chinese_reason(r.error), "error");
     if (audio_.clock) audio_.clock->set_paused(true);
     build_draw_list();
     return false;
