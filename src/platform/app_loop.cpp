@@ -136,6 +136,14 @@ bool App::open(const AppConfig& config, std::string* error) {
   ImGui_ImplSDLRenderer_Init(renderer_);
 
   set_ui_scale();
+  float dpi = config.dpi;
+  if (dpi <= 0 && window_) {
+    float ddpi = 0;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &ddpi, nullptr, nullptr) == 0) dpi = ddpi;
+  }
+  if (dpi <= 0) dpi = 96;
+  px_per_dp_ = dpi / 160.0f;
   font_status_ = fonts::build_atlas(std::round(20.0f * ui_scale_), config.font_path);
   apply_touch_style(ui_scale_);
 
@@ -394,10 +402,13 @@ void App::frame(double dt) {
   dt = std::max(0.0, dt);
   last_dt_ = dt;
 
-  if (window_)
+  if (window_) {
     poll_window_events();
-  else
+  } else {
+    if (config_.settle_work && deferred_.work_in_flight() > 0)
+      deferred_.settle(std::chrono::seconds(30));
     feed_injected();
+  }
 
   ImGuiIO& io = ImGui::GetIO();
   if (fonts::atlas_dirty()) {

@@ -84,12 +84,17 @@ struct AppConfig {
   bool headless = false;
   double fixed_dt = 1.0 / 60;  // headless frames
   float ui_scale = 0;          // 0: from the window size (touch-sized on small screens)
-  std::string font_path;       // overrides the fontconfig choice
+  // Pixel density; 0: the display's (a window) or a desktop's 96 (headless). --dpi sets it.
+  float dpi = 0;
+  std::string font_path;  // overrides the fontconfig choice
   bool vsync = true;
   int max_fps = 240;  // without vsync, keep the loop from spinning
   // Headless frames are only drawn when a screenshot asks for them (software drawing is most
   // of a headless frame's cost). Set this to draw every frame anyway.
   bool draw_every_frame = false;
+  // Headless: before each frame, wait for background work (DeferredQueue::begin_work) and run
+  // its results, so a script gives the same pictures on every run.
+  bool settle_work = true;
 };
 
 class App {
@@ -132,6 +137,8 @@ class App {
   SDL_Renderer* renderer() const { return renderer_; }
   SDL_Window* window() const { return window_; }
   float ui_scale() const { return ui_scale_; }
+  // Pixels per density-independent pixel (1/160 inch): touch targets are at least 48 of them.
+  float px_per_dp() const { return px_per_dp_; }
 
   bool screenshot(const std::string& png_path, std::string* error = nullptr);
 
@@ -168,6 +175,7 @@ class App {
   bool imgui_sdl_ = false;
   int width_ = 0, height_ = 0;
   float ui_scale_ = 1;
+  float px_per_dp_ = 1;
   fonts::AtlasResult font_status_;
 
   std::unique_ptr<Screen> screen_;

@@ -1,5 +1,7 @@
 #include "platform/deferred.h"
 
+#include <thread>
+
 namespace platform {
 
 void DeferredQueue::post(std::function<void()> call) {
@@ -25,6 +27,20 @@ bool DeferredQueue::empty() const {
 void DeferredQueue::clear() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+}
+
+DeferredQueue::WorkToken DeferredQueue::begin_work() {
+  auto counter = work_;  // the token may outlive the queue
+  ++*counter;
+  return WorkToken(nullptr, [counter](void*) { --*counter; });
+}
+
+bool DeferredQueue::settle(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (*work_ > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  run();
+  return *work_ == 0;
 }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ bool take_launch_options(std::vector<std::string>& args, LaunchOptions& out, std
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--script" || a == "--size") {
+    if (a == "--script" || a == "--size" || a == "--dpi") {
       if (i + 1 >= args.size()) {
         if (error) *error = a + " needs a value";
         return false;
@@ -34,6 +34,14 @@ bool take_launch_options(std::vector<std::string>& args, LaunchOptions& out, std
       const std::string& v = args[++i];
       if (a == "--script") {
         out.script = v;
+      } else if (a == "--dpi") {
+        char* end = nullptr;
+        double d = std::strtod(v.c_str(), &end);
+        if (v.empty() || *end != '\0' || !(d >= 50 && d <= 1000)) {
+          if (error) *error = "--dpi wants a pixel density from 50 to 1000, not '" + v + "'";
+          return false;
+        }
+        out.dpi = static_cast<float>(d);
       } else if (!parse_size(v, out.width, out.height)) {
         if (error) *error = "--size wants WIDTHxHEIGHT, e.g. 1280x720, not '" + v + "'";
         return false;
@@ -57,6 +65,7 @@ int run_app(std::vector<std::string>& args, AppConfig config, const ScreenFactor
     config.width = opts.width;
     config.height = opts.height;
   }
+  if (opts.dpi > 0) config.dpi = opts.dpi;
   config.headless = !opts.script.empty();
   App app;
   if (!app.open(config, &error)) {

@@ -2,6 +2,7 @@
 // The app's start from the command line, shared by the window and the scripted headless run:
 //   --script FILE   run FILE headless (no display), see docs/headless.md
 //   --size WxH      window or frame size
+//   --dpi N         pixel density (a phone's, say) instead of the display's
 // Both options are taken out of args; the rest is left for the caller.
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@ namespace platform {
 struct LaunchOptions {
   std::string script;  // empty: open the window
   int width = 0, height = 0;
+  float dpi = 0;  // --dpi N: the pixel density to lay touch targets out for
 };
 
 // false with *error for a malformed option (e.g. "--size 12").

@@ -225,7 +225,11 @@ void ChartDrawer::draw_note(DrawList& out, const FrameTransform& tf, const core:
   const double head_h = head * sy, tail_h = tail * sy;
   if (off_view(tf, ly - dir * head_h, dir * (length + tail_h + head_h))) return;
   const bool flip = !n.above;
-  piece(tail, body, ly + dir * length / 2, length, flip);
+  // The body is drawn first and reaches under the tail and the head a little way.
+  const double under_tail = tail > 0 ? seam_overlap : 0;
+  const double under_head = n.head_shown && head > 0 ? seam_overlap : 0;
+  piece(tail, body, ly + dir * (length + under_tail - under_head) / 2,
+        length + under_tail + under_head, flip);
   piece(0, tail, ly + dir * (length + tail_h / 2), tail_h, flip);
   if (n.head_shown) piece(H - head, head, ly - dir * head_h / 2, head_h, flip);
 }

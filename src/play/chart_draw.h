@@ -29,6 +29,9 @@ class ChartDrawer {
   static void carry_hud(Hud& hud, const core::PlayScene& ps);
 
   double line_text_size = 48;
+  // View units a hold's body runs on under its tail (and its head while shown): pieces that
+  // meet between two pixel rows would leave a dark seam there.
+  double seam_overlap = 1.5;
   bool early_stop = true;  // off: scan every note (tests compare the two)
 
  private:

@@ -12,6 +12,12 @@ bool inside(const Rect& r, double x, double y) {
   return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
 }
 
+Rect at_least(Rect r, double min_size) {
+  if (r.w < min_size) r = {r.cx() - min_size / 2, r.y, min_size, r.h};
+  if (r.h < min_size) r = {r.x, r.cy() - min_size / 2, r.w, min_size};
+  return r;
+}
+
 }  // namespace
 
 const std::array<const char*, 7>& Hud::names() {
@@ -84,13 +90,15 @@ void Hud::clear_carry() {
   }
 }
 
-bool Hud::hits_pause(double x, double y) const {
+bool Hud::hits_pause(double x, double y, double min_size) const {
   const HudElement& p = at("pause");
   const double hw = p.rect.w / 2 * std::abs(p.scale_x), hh = p.rect.h / 2 * std::abs(p.scale_y);
-  return inside({p.centre_x() - hw, p.centre_y() - hh, 2 * hw, 2 * hh}, x, y);
+  return inside(at_least({p.centre_x() - hw, p.centre_y() - hh, 2 * hw, 2 * hh}, min_size), x, y);
 }
 
-bool Hud::hits_skip(double x, double y) const { return inside(skip_button, x, y); }
+bool Hud::hits_skip(double x, double y, double min_size) const {
+  return inside(at_least(skip_button, min_size), x, y);
+}
 
 const std::array<const char*, 3>& PauseMenu::labels() {
   static const std::array<const char*, 3> l{"继续", "重新开始", "退出"};

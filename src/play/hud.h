@@ -54,9 +54,11 @@ class Hud {
   void set_fps(double fps);
   // Clears what lines set last frame.
   void clear_carry();
-  // Whether (x, y) in game-area units hits the pause button where it stands now.
-  bool hits_pause(double x, double y) const;
-  bool hits_skip(double x, double y) const;
+  // Whether (x, y) in game-area units hits the pause button where it stands now. The hit area
+  // is at least min_size units across each way, centred on the button (a finger's width,
+  // however small the button is drawn).
+  bool hits_pause(double x, double y, double min_size = 0) const;
+  bool hits_skip(double x, double y, double min_size = 0) const;
 
   HudElement& at(const std::string& name) { return ui_objs.at(name); }
   const HudElement& at(const std::string& name) const { return ui_objs.at(name); }

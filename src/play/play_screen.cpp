@@ -135,9 +135,18 @@ void PlayScreen::pointer(const platform::PointerEvent& e) {
   const FrameTransform& tf = view_.transform();
   const double ax = tf.to_area_x(x), ay = tf.to_area_y(y);
   Hud& hud = view_.hud();
-  if (hud.at("pause").visible && hud.hits_pause(ax, ay))
+  // Hit areas of at least 48 dp, however small the buttons are drawn; where the two grown
+  // areas meet, the nearer button takes the tap.
+  const double min_size =
+      app() ? 48 * app()->px_per_dp() * std::abs(tf.to_area_x(1) - tf.to_area_x(0)) : 0;
+  const bool pause = hud.at("pause").visible && hud.hits_pause(ax, ay, min_size);
+  const bool skip = hud.hits_skip(ax, ay, min_size);
+  const HudElement& p = hud.at("pause");
+  const double to_pause = std::hypot(ax - p.centre_x(), ay - p.centre_y());
+  const double to_skip = std::hypot(ax - hud.skip_button.cx(), ay - hud.skip_button.cy());
+  if (pause && (!skip || to_pause <= to_skip))
     pause_press();
-  else if (hud.hits_skip(ax, ay))
+  else if (skip)
     view_.scene().skip_press();
 }
 

@@ -101,22 +101,24 @@ void LibraryScreen::start_worker() {
   std::weak_ptr<bool> done = worker_done_;
   auto decode = services().decode_image;
   ShellApp* app = app_;
-  worker_ =
-      std::jthread([files = std::move(files), target, decode, app, done](std::stop_token stop) {
-        for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
-          auto decoded = decode(files[i]);
-          if (!decoded) continue;  // a broken picture leaves the bar empty
-          app->post([target, i, decoded] {
-            auto bars = target.lock();
-            if (!bars || i >= bars->size()) return;  // the list was rebuilt meanwhile
-            (*bars)[i].picture = services().make_texture(decoded);
-            (*bars)[i].fade = 0;
-          });
-        }
-        app->post([done] {
-          if (auto d = done.lock()) *d = true;
-        });
+  std::shared_ptr<void> work = services().begin_work ? services().begin_work() : nullptr;
+  worker_ = std::jthread([files = std::move(files), target, decode, app, done,
+                          work = std::move(work)](std::stop_token stop) mutable {
+    for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
+      auto decoded = decode(files[i]);
+      if (!decoded) continue;  // a broken picture leaves the bar empty
+      app->post([target, i, decoded] {
+        auto bars = target.lock();
+        if (!bars || i >= bars->size()) return;  // the list was rebuilt meanwhile
+        (*bars)[i].picture = services().make_texture(decoded);
+        (*bars)[i].fade = 0;
       });
+    }
+    app->post([done] {
+      if (auto d = done.lock()) *d = true;
+    });
+    work.reset();  // after the last post
+  });
 }
 
 void LibraryScreen::press_page(int page) {
@@ -260,9 +262,10 @@ void LibraryScreen::gui(double dt) {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   // The top strip.
-  float tab_w = std::min(240 * s, (ImGui::GetContentRegionAvail().x -
-                                   ImGui::GetStyle().ItemSpacing.x * (kPageCount - 1)) /
-                                      static_cast<float>(kPageCount));
+  // The tabs share the window's width, whatever its shape.
+  float tab_w =
+      (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x * (kPageCount - 1)) /
+      static_cast<float>(kPageCount);
   for (int p = 0; p < kPageCount; ++p) {
     if (p) ImGui::SameLine();
     bool on = pages.current() == p;
@@ -272,7 +275,9 @@ void LibraryScreen::gui(double dt) {
     if (on) col.push(ImGuiCol_ButtonHovered, IM_COL32(250, 234, 182, 255));
     if (ui::button(kPageNames[p], tab_w)) press_page(p);
   }
-  set_message_top(ImGui::GetItemRectMax().y + ImGui::GetStyle().ItemSpacing.y / 2);
+  // On the chart list the bars' buttons stand on the right: messages go left there.
+  set_message_top(ImGui::GetItemRectMax().y + ImGui::GetStyle().ItemSpacing.y / 2,
+                  pages.current() == kCharts);
   ImVec2 origin = ImGui::GetCursorScreenPos();
   ImVec2 size = ImGui::GetContentRegionAvail();
   for (int p = 0; p < kPageCount; ++p) {
@@ -311,8 +316,24 @@ void LibraryScreen::draw_page(int page, float x, float alpha, const ImVec2& orig
 
 void LibraryScreen::draw_charts() {
   const float s = ui::scale();
-  const float bar_h = 220 * s, pic_w = bar_h * 16.f / 9.f;
-  float footer = ui::button_height() + ImGui::GetStyle().ItemSpacing.y;
+  const ImGuiStyle& st = ImGui::GetStyle();
+  float footer = ui::button_height() + st.ItemSpacing.y;
+  // A bar's parts: the picture, a column of texts and the row of buttons. When the three do not
+  // fit side by side (a phone upright, a 4:3 window) the buttons go under the picture and the
+  // texts, and on narrow windows the picture shrinks to leave the texts their room.
+  const float bar_bw = std::max(130 * s, ui::button_height() * 1.4f);
+  const int buttons = 3 + (services().edit_chart ? 1 : 0);
+  const float row_w = buttons * bar_bw + (buttons - 1) * st.ItemSpacing.x;
+  const float inner = ImGui::GetContentRegionAvail().x - 2 * st.WindowPadding.x - st.ScrollbarSize;
+  const float text_min = 240 * s, gap = 18 * s;
+  float ph = 220 * s - 2 * st.WindowPadding.y, pw = ph * 16.f / 9.f;
+  const bool stacked = inner < pw + gap + text_min + gap + row_w;
+  if (stacked && inner < pw + gap + text_min) {
+    pw = std::max(inner * 0.4f, inner - gap - text_min);
+    ph = pw * 9.f / 16.f;
+  }
+  const float bar_h =
+      ph + 2 * st.WindowPadding.y + (stacked ? st.ItemSpacing.y + ui::button_height() : 0);
   ImGui::BeginChild("list", ImVec2(0, -footer), false);
   if (bars_->empty()) {
     ui::text_wrapped("还没有谱面。到“新建谱面”页面创建一个，或用右下角的导入按钮导入谱面包。");
@@ -328,8 +349,6 @@ void LibraryScreen::draw_charts() {
       ImGui::BeginChild("bar", ImVec2(0, bar_h), true, ImGuiWindowFlags_NoScrollbar);
       ImVec2 p0 = ImGui::GetCursorScreenPos();
       ImDrawList* dl = ImGui::GetWindowDrawList();
-      float ph = bar_h - 2 * ImGui::GetStyle().WindowPadding.y;
-      float pw = std::min(pic_w, ph * 16.f / 9.f);
       dl->AddRectFilled(p0, ImVec2(p0.x + pw, p0.y + ph), IM_COL32(30, 34, 46, 255), 6 * s);
       if (bar.picture) {
         float fade = static_cast<float>(std::clamp(bar.fade / 0.5, 0.0, 1.0));
@@ -348,7 +367,11 @@ void LibraryScreen::draw_charts() {
         dl->AddImageRounded(bar.picture.id, p0, ImVec2(p0.x + pw, p0.y + ph), uv0, uv1,
                             IM_COL32(255, 255, 255, static_cast<int>(fade * 255)), 6 * s);
       }
-      ImGui::SetCursorScreenPos(ImVec2(p0.x + pw + 18 * s, p0.y));
+      ImGui::SetCursorScreenPos(ImVec2(p0.x + pw + gap, p0.y));
+      // Long names end at the bar's edge (or at the buttons beside them) instead of under them.
+      const float text_right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() -
+                               st.WindowPadding.x - (stacked ? 0 : row_w + gap);
+      ImGui::PushClipRect(ImVec2(p0.x + pw + gap, p0.y), ImVec2(text_right, p0.y + ph), true);
       ImGui::BeginGroup();
       {
         ui::TextScale big(1.25f);
@@ -358,21 +381,19 @@ void LibraryScreen::draw_charts() {
       ImGui::TextDisabled("%s", bar.entry.charter_text.c_str());
       ImGui::TextDisabled("%s", bar.entry.illustrator_text.c_str());
       ImGui::EndGroup();
-      float bw = 130 * s;
-      int buttons = 3 + (services().edit_chart ? 1 : 0);
-      float row_w = buttons * bw + (buttons - 1) * ImGui::GetStyle().ItemSpacing.x;
-      ImGui::SetCursorScreenPos(ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - row_w -
-                                           ImGui::GetStyle().WindowPadding.x,
-                                       p0.y + ph - ui::button_height()));
-      if (ui::button("播放", bw)) act_play = static_cast<std::size_t>(i);
+      ImGui::PopClipRect();
+      const float row_y = stacked ? p0.y + ph + st.ItemSpacing.y : p0.y + ph - ui::button_height();
+      ImGui::SetCursorScreenPos(ImVec2(
+          ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - row_w - st.WindowPadding.x, row_y));
+      if (ui::button("播放", bar_bw)) act_play = static_cast<std::size_t>(i);
       if (services().edit_chart) {
         ImGui::SameLine();
-        if (ui::button("编辑", bw)) act_edit = static_cast<std::size_t>(i);
+        if (ui::button("编辑", bar_bw)) act_edit = static_cast<std::size_t>(i);
       }
       ImGui::SameLine();
-      if (ui::button("导出", bw)) act_export = static_cast<std::size_t>(i);
+      if (ui::button("导出", bar_bw)) act_export = static_cast<std::size_t>(i);
       ImGui::SameLine();
-      if (ui::button("更多", bw)) ImGui::OpenPopup("more");
+      if (ui::button("更多", bar_bw)) ImGui::OpenPopup("more");
       {
         // Below the button, kept inside the window (a bar's right edge is the screen's).
         float menu_w = 220 * s + 2 * ImGui::GetStyle().WindowPadding.x;
@@ -413,7 +434,9 @@ void LibraryScreen::draw_charts() {
 void LibraryScreen::draw_new_chart() {
   const float s = ui::scale();
   float avail = ImGui::GetContentRegionAvail().x;
-  float w = std::min(avail * 0.58f, 900 * s);
+  // Upright or narrow windows put the picture preview under the form instead of beside it.
+  const bool narrow = avail < 1000 * s;
+  float w = narrow ? avail : std::min(avail * 0.58f, 900 * s);
   ImGui::BeginGroup();
   ImGui::TextUnformatted("名称");
   ui::input_text("##name", &form.name, "谱面名称", w);
@@ -469,7 +492,7 @@ void LibraryScreen::draw_new_chart() {
     if (!services().open_link("file://" + dir)) DebugLayer.add_text("无法打开链接: " + dir, "warn");
   }
   ImGui::EndGroup();
-  ImGui::SameLine(0, 24 * s);
+  if (!narrow) ImGui::SameLine(0, 24 * s);
   ImGui::BeginGroup();
   float bw = ImGui::GetContentRegionAvail().x, bh = bw * 9.f / 16.f;
   ImVec2 p0 = ImGui::GetCursorScreenPos();
@@ -520,7 +543,7 @@ void LibraryScreen::draw_settings() {
                                     static_cast<float>(rec.value_max), "");
     ui::record(("slider " + rec.id).c_str());
     ImGui::SameLine();
-    bool tip = ImGui::Button("?", ImVec2(qw, 0));
+    bool tip = ImGui::Button("?", ImVec2(qw, ui::button_height()));
     ui::record("?");
     if (tip) {
       ImVec2 m = ImGui::GetIO().MousePos, d = ImGui::GetIO().DisplaySize;

@@ -8,10 +8,15 @@ namespace shell {
 
 namespace {
 float g_top = 0;
+bool g_left = false;
 }  // namespace
 
-void set_message_top(float y) { g_top = y; }
+void set_message_top(float y, bool left) {
+  g_top = y;
+  g_left = left;
+}
 float message_top() { return g_top; }
+bool message_left() { return g_left; }
 
 MessageOverlay& message_overlay() {
   static MessageOverlay overlay(&DebugLayer);

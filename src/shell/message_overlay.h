@@ -56,9 +56,12 @@ class MessageOverlay {
 MessageOverlay& message_overlay();
 
 // The container's top edge in window pixels (0 by default): a screen with a row of controls
-// along its top puts the stack below them, so messages never cover those controls.
-void set_message_top(float y);
+// along its top puts the stack below them, so messages never cover those controls. On the
+// left, panels stand at the window's left edge and slide out to the left (the library keeps
+// its buttons on the right).
+void set_message_top(float y, bool left = false);
 float message_top();
+bool message_left();
 
 // Draws the overlay with ImGui's foreground list and feeds it presses; call once per frame.
 // Returns true when a press this frame was taken by a panel.

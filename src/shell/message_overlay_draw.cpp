@@ -24,13 +24,17 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
   std::uint64_t pressed = 0;
   for (const auto& p : overlay.panels()) {
     ImVec2 a(origin.x + static_cast<float>(p.x.value), origin.y + static_cast<float>(p.y.value));
-    if (a.x >= io.DisplaySize.x || a.y + p.height <= 0) continue;  // not on screen
+    // On the left the same motion mirrored: resting 5 from the edge, leaving to the left.
+    if (message_left()) a.x = -static_cast<float>(p.x.value) - p.width;
+    if (a.x >= io.DisplaySize.x || a.x + p.width <= 0 || a.y + p.height <= 0) continue;
     ImVec2 b(a.x + p.width, a.y + p.height);
     ImU32 col = IM_COL32((p.color >> 16) & 255, (p.color >> 8) & 255, p.color & 255, 255);
     std::string wrapped = ui::wrap(p.text, width - 2 * pad);
     // Drawn above every window; only the text itself takes taps, so the controls around a
     // short message stay usable.
     ImDrawList* dl = ImGui::GetForegroundDrawList();
+    // Panels come out from under the container's top edge (the library's tab row stays clear).
+    dl->PushClipRect(ImVec2(0, origin.y), io.DisplaySize);
     dl->AddRectFilled(a, b, IM_COL32(20, 22, 30, 225), 8 * s);
     dl->AddRect(a, b, IM_COL32(255, 255, 255, 40), 8 * s);
     dl->AddText(ImVec2(a.x + pad, a.y + pad), col, wrapped.c_str());
@@ -38,6 +42,8 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
     dl->AddRectFilled(ba, bb, IM_COL32(255, 255, 255, 40), bar_h / 2);
     float fill = static_cast<float>(p.bar / 100.0);
     if (fill > 0) dl->AddRectFilled(ba, ImVec2(ba.x + (bb.x - ba.x) * fill, bb.y), col, bar_h / 2);
+    dl->PopClipRect();
+    if (a.y < origin.y) continue;  // still coming out: takes no taps meant for what is above
 
     ImVec2 ts = ImGui::CalcTextSize(wrapped.c_str());
     ImGui::SetNextWindowPos(ImVec2(a.x + pad / 2, a.y + pad / 2));

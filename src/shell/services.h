@@ -33,6 +33,8 @@ struct SongPlayer {
 struct Services {
   // Safe from any thread; runs the call on the main thread after the frame's work.
   std::function<void(std::function<void()>)> post;
+  // Marks background work that will post results (headless runs wait for it); may be empty.
+  std::function<std::shared_ptr<void>()> begin_work;
   // Any thread: decodes an image file; null on failure.
   std::function<std::shared_ptr<void>(const std::string& path)> decode_image;
   // Main thread: a texture from what decode_image gave.

@@ -49,6 +49,7 @@ void wire_platform_services(platform::App& app) {
   Services& s = services();
   platform::App* a = &app;
   s.post = [a](std::function<void()> call) { a->deferred().post(std::move(call)); };
+  s.begin_work = [a] { return a->deferred().begin_work(); };
   s.decode_image = [](const std::string& path) -> std::shared_ptr<void> {
     auto surface = platform::load_surface(path);
     if (!surface) return nullptr;
@@ -136,6 +137,7 @@ void make_data_dir() {
 void ShellScreen::enter() {
   wire_platform_services(*app());
   ui::set_scale(app()->ui_scale());
+  ui::set_touch_min(48 * app()->px_per_dp());  // before the style, which reads it
   ui::apply_style();
   if (start_ == Start::Return) {
     shell_.open_library();

@@ -69,11 +69,14 @@ void draw_hold(ImDrawList* dl, const play::PictureRef& pic, const HoldPreview& h
   Texture t = texture_of(pic);
   if (!t || !pic || pic->height <= 0) return;
   const float ih = static_cast<float>(pic->height);
-  for (const HoldBand* b : {&hold.tail, &hold.body, &hold.head}) {
+  // The body first, a pixel longer at both ends, so the tail and head drawn over it leave no
+  // seam where bands meet between two pixel rows.
+  for (const HoldBand* b : {&hold.body, &hold.tail, &hold.head}) {
     if (b->row1 <= b->row0 || b->height() <= 0) continue;
+    const float grow = b == &hold.body ? 1.f : 0.f;
     float w = static_cast<float>(pic->width * b->scale_x) * k;
-    ImVec2 a(cx - w / 2, cy + static_cast<float>(b->top()) * k);
-    ImVec2 z(cx + w / 2, cy + static_cast<float>(b->bottom()) * k);
+    ImVec2 a(cx - w / 2, cy + static_cast<float>(b->top()) * k - grow);
+    ImVec2 z(cx + w / 2, cy + static_cast<float>(b->bottom()) * k + grow);
     dl->AddImage(t.id, a, z, ImVec2(0, static_cast<float>(b->row0) / ih),
                  ImVec2(1, static_cast<float>(b->row1) / ih));
   }

@@ -30,6 +30,12 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
 
 float scale() { return g_scale; }
 
+namespace {
+float g_touch_min = 0;
+}
+float touch_min() { return g_touch_min; }
+void set_touch_min(float px) { g_touch_min = std::max(0.f, px); }
+
 TextScale::TextScale(float k) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   saved_ = w->FontWindowScale;
@@ -273,7 +279,9 @@ void apply_style() {
   st.GrabRounding = 8 * s;
   st.PopupRounding = 8 * s;
   st.ScrollbarRounding = 8 * s;
-  st.FramePadding = ImVec2(14 * s, 12 * s);
+  // Fields, sliders and check boxes are touch targets too: at least 48 dp tall.
+  st.FramePadding =
+      ImVec2(14 * s, std::max(12 * s, (g_touch_min - platform::fonts::ui_pixel_size()) / 2));
   st.ItemSpacing = ImVec2(12 * s, 12 * s);
   st.ItemInnerSpacing = ImVec2(10 * s, 8 * s);
   st.WindowPadding = ImVec2(18 * s, 18 * s);

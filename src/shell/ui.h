@@ -3,6 +3,7 @@
 // areas of at least ~48 dp), and scaled with the window.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,12 @@ namespace shell::ui {
 float scale();
 void set_scale(float s);
 
-// Heights of touch targets.
-inline float button_height() { return 64 * scale(); }
+// The smallest touch target, 48 dp in pixels of this window (0 until set).
+float touch_min();
+void set_touch_min(float px);
+
+// Heights of touch targets: 64 at scale 1, never below 48 dp.
+inline float button_height() { return std::max(64 * scale(), touch_min()); }
 inline float row_gap() { return 12 * scale(); }
 
 // RAII helpers so every Push has its Pop.

@@ -148,9 +148,13 @@ TEST(ChartDraw, HoldPiecesAndSides) {
     const double dir = above ? -1 : 1;
     EXPECT_GT(dir * (l.sprites[1].cy - l.sprites[0].cy), 0);
     EXPECT_LT(dir * (l.sprites[2].cy - l.sprites[0].cy), 0);
-    // Body length is the travel between start and end.
+    // Body length is the travel between start and end, and it runs on under the tail and the
+    // head (drawn after it), so no seam opens between them.
     const core::Note& n = *f.ps.notes_list[0];
-    EXPECT_NEAR(l.sprites[0].h, std::abs(n.hold_length()), 1e-9);
+    EXPECT_NEAR(l.sprites[0].h, std::abs(n.hold_length()) + 2 * d.seam_overlap, 1e-9);
+    auto near_edge = [&](const play::SpriteCmd& s, double sign) { return s.cy + sign * s.h / 2; };
+    EXPECT_GT(dir * (near_edge(l.sprites[0], dir) - near_edge(l.sprites[1], -dir)), 0.5);
+    EXPECT_GT(dir * (near_edge(l.sprites[2], dir) - near_edge(l.sprites[0], -dir)), 0.5);
     // Held: pinned to the line, head hidden, body shrinking from the line outwards.
     f.at(2.5);
     play::DrawList held;

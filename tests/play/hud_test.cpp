@@ -48,6 +48,30 @@ TEST(Hud, CarriedPauseButtonStillHitsWhereItIsDrawn) {
   EXPECT_DOUBLE_EQ(p.centre_x(), rx + 500);
 }
 
+TEST(Hud, ButtonsHitAtLeastTheGivenSize) {
+  play::Hud hud;
+  hud.layout(1920, 1080);
+  hud.load_ui_pos();
+  const play::HudElement& p = hud.at("pause");
+  const double px = p.centre_x(), py = p.centre_y(), half = p.rect.w / 2;
+  struct Case {
+    double dx, dy, min_size;
+    bool hit;
+  } cases[] = {
+      {0, 0, 0, true},
+      {-half - 20, 0, 0, false},  // just beside the drawn button
+      {-half - 20, 0, 2 * half + 60, true},
+      {0, half + 20, 2 * half + 60, true},
+      {0, half + 20, 2 * half, false},  // a size below the drawn one changes nothing
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hud.hits_pause(px + c.dx, py + c.dy, c.min_size), c.hit)
+        << c.dx << "," << c.dy << " " << c.min_size;
+  const play::Rect& k = hud.skip_button;
+  EXPECT_TRUE(hud.hits_skip(k.cx(), k.y + k.h + 30, k.h + 80));
+  EXPECT_FALSE(hud.hits_skip(k.cx(), k.y + k.h + 30));
+}
+
 TEST(Hud, FpsTextAndPauseButtons) {
   play::Hud hud;
   hud.set_fps(59.6);

@@ -257,9 +257,11 @@ TEST(ShellGui, WrapBreaksChineseAnywhereAndLatinAtSpaces) {
 
 TEST(ShellGui, MessagesStandBelowTheTabsAndATapOnOneDismissesOnlyIt) {
   Gui g(true);
-  g.drive.advance(0.6);  // the hints have slid into place
   ASSERT_EQ(DebugLayer.all.size(), 3u);
-  // The tabs stay reachable under a fresh stack of messages.
+  // The tabs stay reachable while the hints come out from under them, and after.
+  ASSERT_TRUE(g.tap("新建谱面"));
+  EXPECT_EQ(g.shell().library().pages.current(), shell::LibraryScreen::kNewChart);
+  g.drive.advance(0.6);
   ASSERT_TRUE(g.tap("关于"));
   EXPECT_EQ(g.shell().library().pages.current(), shell::LibraryScreen::kAbout);
   EXPECT_EQ(DebugLayer.all.size(), 3u);
@@ -268,7 +270,8 @@ TEST(ShellGui, MessagesStandBelowTheTabsAndATapOnOneDismissesOnlyIt) {
   g.drive.advance(0.4);
   // A tap on a panel dismisses that message and reaches nothing under it.
   const auto& panel = shell::message_overlay().panels().front();
-  float x = g.app.width() + static_cast<float>(panel.x.value) + panel.width / 2;
+  ASSERT_TRUE(shell::message_left());  // the library's buttons stand on the right
+  float x = -static_cast<float>(panel.x.value) - panel.width / 2;
   float y = shell::message_top() + static_cast<float>(panel.y.value) + panel.height / 2;
   EXPECT_GT(y, shell::ui::rects("关于")[0].y1);
   g.drive.tap(x, y);
@@ -549,8 +552,8 @@ TEST(ShellGui, ListsScrollByDragWithMomentumAndTheButtonUnderTheFingerStaysUnpre
   g.quiet();
   auto& lib = g.shell().library();
   ASSERT_EQ(lib.list_scroll(), 0);
-  // Starts on the second bar's play button and moves up 430 px.
-  const auto play = shell::ui::rects("播放")[1];
+  // Starts on the first bar's play button and moves up 430 px.
+  const auto play = shell::ui::rects("播放")[0];
   g.drive.drag(play.cx(), play.cy(), play.cx(), play.cy() - 430, 40);
   g.drive.flush();
   g.drive.frames(1);
@@ -565,7 +568,7 @@ TEST(ShellGui, ListsScrollByDragWithMomentumAndTheButtonUnderTheFingerStaysUnpre
   g.drive.frames(5);
   EXPECT_EQ(lib.list_scroll(), rest);
   // A plain tap still plays.
-  ASSERT_TRUE(g.tap("播放", 1));
+  ASSERT_TRUE(g.tap("播放", 0));
   g.drive.frames(2);
   EXPECT_NE(dynamic_cast<play::PlayScreen*>(g.app.screen()), nullptr);
 }
@@ -589,4 +592,26 @@ TEST(ShellGui, ChooserRowsScrollByDragWithoutOpeningTheFolderUnderTheFinger) {
   g.drive.frames(30);
   ASSERT_TRUE(g.tap("d9"));  // a tap on a row opens it
   EXPECT_EQ(chooser.dir(), dir + "/d9");
+}
+
+TEST(ShellGui, SongPreviewPausesOffItsPageAndTheFormKeepsItsPlace) {
+  Gui g(true);
+  std::string wav = g.dir.write("root/a.wav", wav_bytes(16000));
+  g.quiet();
+  ASSERT_TRUE(g.tap("新建谱面"));
+  g.drive.advance(0.4);
+  const float without = shell::ui::rects("选择")[1].y0;  // the picture's, under the song row
+  auto& lib = g.shell().library();
+  lib.song_changed(wav);
+  ASSERT_TRUE(lib.song_loaded());
+  g.drive.frames(1);
+  EXPECT_EQ(shell::ui::rects("选择")[1].y0, without);
+  EXPECT_FALSE(platform::audio().mixer().paused());
+  ASSERT_TRUE(g.tap("设置"));
+  EXPECT_TRUE(platform::audio().mixer().paused());
+  g.drive.advance(0.4);
+  ASSERT_TRUE(g.tap("新建谱面"));
+  g.drive.advance(0.4);
+  ASSERT_TRUE(g.tap("继续"));  // waits there, paused
+  EXPECT_FALSE(platform::audio().mixer().paused());
 }

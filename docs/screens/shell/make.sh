@@ -6,7 +6,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../../.." && pwd)"
 bin="${1:-$repo/build/orvalith}"
-work="$(mktemp -d)"
+# A fixed place and fixed file dates: the paths and dates shown are part of the pictures, so the
+# same script draws the same pictures on every run.
+work=/tmp/orvalith-shell-screens
+rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/root/music" "$work/root/pictures" "$work/data/charts"
 demo="$repo/assets/charts/testchart"
@@ -23,6 +26,7 @@ d.update(name=name, charter="示例谱师")
 json.dump(d, open(p, "w", encoding="utf-8"), ensure_ascii=False, indent="\t")
 PY
 done
+find "$work" -exec touch -h -d "2026-01-01 12:00:30" {} +
 run() {  # run SCRIPT [--library]
   sed -e "s#@OUT@#$here#g" -e "s#@ROOT@#$work/root#g" "$here/$1" >"$work/$1"
   SDL_AUDIODRIVER=dummy "$bin" --data-dir "$work/data" --storage-root "$work/root" --size 1280x720 \
@@ -31,4 +35,14 @@ run() {  # run SCRIPT [--library]
 run startup.txt
 run library.txt --library
 run pages.txt --library
+# The library and the new-chart page at a phone's sizes (upright and across, 420 dpi) and at 4:3.
+for size in 1080x2400:420 2400x1080:420 1024x768:96; do
+  wh="${size%%:*}" dpi="${size##*:}" w="${wh%%x*}"
+  # The second tab's centre: five tabs share the width; the row is 48 dp tall at least.
+  tab_x=$((w * 3 / 10)) tab_y=$((18 + (48 * dpi / 160 > 64 ? 48 * dpi / 160 : 64) / 2))
+  printf 'frames 2\nwait 1.2\nscreenshot %s\ntap %s %s\nwait 0.4\nscreenshot %s\n' \
+    "$here/library_$wh.png" "$tab_x" "$tab_y" "$here/new_chart_$wh.png" >"$work/size.txt"
+  SDL_AUDIODRIVER=dummy "$bin" --data-dir "$work/data" --storage-root "$work/root" --size "$wh" \
+    --dpi "$dpi" --library --script "$work/size.txt"
+done
 echo "screenshots written to $here"
