@@ -174,7 +174,6 @@ void ShellApp::frame(double dt) {
   }
   popups_.draw(!chooser_.is_open());
   if (chooser_.is_open()) draw_chooser();
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) escape();
 }
 
 void ShellApp::draw_startup(double dt) {

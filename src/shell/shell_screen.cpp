@@ -187,12 +187,13 @@ void ShellScreen::key(const platform::KeyEvent& e) {
     shell_.unconsumed_input();  // any key, Esc and Back included
     return;
   }
-  if (e.gui_captured) return;
-  if (e.scancode == SDL_SCANCODE_ESCAPE) return;  // the shell's frame handles it
-  if (e.scancode == SDL_SCANCODE_AC_BACK) {
-    shell_.escape();  // the back button never quits
+  // Esc and the back button close what is on top (never quit). Taken from the key event, not
+  // from the widgets' key state, which misses a press and release within one frame.
+  if (e.scancode == SDL_SCANCODE_ESCAPE || e.scancode == SDL_SCANCODE_AC_BACK) {
+    if (!e.repeat) shell_.escape();
     return;
   }
+  if (e.gui_captured) return;
   shell_.unconsumed_input();
 }
 
