@@ -28,7 +28,8 @@ const bool kTexts = platform::fonts::add_display_text(
     std::string(kResetTip) + kExitTip + kUnsaved +
     "播放暂停添加删除选择保存重置退出撤销重做判定线事件层扩展层线层"
     "横向纵向角度透明度速度缩放颜色文字Are You Sure?YESNO"
-    "TapHoldFlickDragXY<>0123456789/");
+    "TapHoldFlickDragXY<>0123456789/"
+    "复制粘贴确认取消已个按键，事件到剪切板请先或通道不在当前层中未被位置超出时间范围");
 
 ScreenMaker& exit_screen() {
   static ScreenMaker maker;
@@ -106,6 +107,7 @@ EditorScreen::~EditorScreen() {
   workspace_.reset();
   events_.reset();
   notes_.reset();
+  clip_.reset();
   road_.reset();
   state_.reset();
 }
@@ -120,6 +122,9 @@ bool EditorScreen::open() {
   notes_ = std::make_unique<NoteShower>(*road_);
   events_ = std::make_unique<EventShower>(*road_);
   events_->beat_text_pos_right = true;
+  clip_ = std::make_unique<ClipBoardManager>(*state_, *road_);
+  // Both timelines draw the clipboard's faint copies while a paste waits for its time.
+  clip_->paste_mode_changed = [this](bool on) { notes_->pasting = events_->pasting = on; };
   for (Shower* s : {static_cast<Shower*>(notes_.get()), static_cast<Shower*>(events_.get())})
     s->stop_playback = [this] { stop_playback(); };
   workspace_ = std::make_unique<Workspace>(scene, *state_, ::UndoRedoManager,
@@ -470,6 +475,15 @@ void EditorScreen::draw_bar() {
     if (button("重做")) redo();
   }
   gap();
+  // The paste lands at the grid time of the now line, where the ghosts stand.
+  if (!clip_->paste_select_time()) {
+    if (button("复制")) clip_->copy_current();
+    if (button("粘贴")) clip_->paste();
+  } else {
+    if (button("取消粘贴")) clip_->cancel_paste();
+    if (button("确认粘贴")) clip_->confirm_paste(notes_->get_beat_by_pos(notes_->now_line_y()));
+  }
+  gap();
   if (button("保存")) save_nvo();
   if (button("重置")) reset_editor();
   if (button("退出")) exit_editor();
@@ -633,6 +647,8 @@ void EditorScreen::key(const platform::KeyEvent& e) {
     if (e.key == SDLK_s) save_nvo();
     if (e.key == SDLK_z && !shift) undo();
     if (e.key == SDLK_y || (e.key == SDLK_z && shift)) redo();
+    if (e.key == SDLK_c && !e.repeat) clip_->copy_current();
+    if (e.key == SDLK_v && !e.repeat) clip_->paste();
     return;
   }
   switch (e.key) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/model/clipboard.h"
 #include "editor/model/editor_state.h"
 #include "editor/model/note_event_manager.h"
 #include "editor/model/shower_events.h"
@@ -73,6 +74,7 @@ class EditorScreen : public platform::Screen {
   play::PlayView& preview() { return preview_; }
   EditorState& state() { return *state_; }
   NoteEventManager& road() { return *road_; }
+  ClipBoardManager& clipboard() { return *clip_; }
   NoteShower& note_shower() { return *notes_; }
   EventShower& event_shower() { return *events_; }
   Workspace& workspace() { return *workspace_; }
@@ -102,6 +104,7 @@ class EditorScreen : public platform::Screen {
   play::PlayView preview_;
   std::unique_ptr<EditorState> state_;
   std::unique_ptr<NoteEventManager> road_;
+  std::unique_ptr<ClipBoardManager> clip_;
   std::unique_ptr<NoteShower> notes_;
   std::unique_ptr<EventShower> events_;
   std::unique_ptr<Workspace> workspace_;

@@ -2,6 +2,8 @@
 // timelines at their strip positions, keys, and the files a save leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "../shell/temp_dir.h"
@@ -220,6 +222,45 @@ TEST_F(EditorGui, BrokenChartOpensNoEditor) {
   bool said = false;
   for (const auto& m : DebugLayer.all) said |= m.type == "error";
   EXPECT_TRUE(said);
+}
+
+TEST_F(EditorGui, CopyAndPasteWithKeysAndTheBar) {
+  ASSERT_TRUE(tap("编辑"));
+  drive.frames(3);
+  editor::EditorScreen* ed = editor();
+  ASSERT_NE(ed, nullptr);
+  core::PlayScene& scene = ed->preview().scene();
+  core::JudgeLine& line = *scene.lines_list[0];
+  ASSERT_GE(line.notes.size(), 3u);
+  const std::size_t before = line.notes.size();
+  ed->state().select_notes({line.notes[0], line.notes[1], line.notes[2]});
+  drive.key_tap(SDL_SCANCODE_C, KMOD_CTRL);
+  drive.flush();
+  drive.frames(1);
+  EXPECT_EQ(DebugLayer.all[0].text, "已复制3个按键，0个事件到剪切板1");
+  drive.key_tap(SDL_SCANCODE_V, KMOD_CTRL);
+  drive.flush();
+  drive.frames(1);
+  EXPECT_TRUE(ed->clipboard().paste_select_time());
+  EXPECT_TRUE(ed->note_shower().pasting);
+  // The ghosts stand at the now line; the block lands where they stand.
+  Game.current_time = 4.0;
+  drive.frames(2);
+  if (const char* shots = std::getenv("ORVALITH_TOOL_SHOTS"))
+    EXPECT_TRUE(drive.screenshot(std::string(shots) + "/tool_clipboard_editor.png"));
+  const core::BeatTime at = ed->note_shower().get_beat_by_pos(ed->note_shower().now_line_y());
+  ASSERT_TRUE(tap("确认粘贴"));
+  EXPECT_FALSE(ed->clipboard().paste_select_time());
+  EXPECT_FALSE(ed->note_shower().pasting);
+  ASSERT_EQ(line.notes.size(), before + 3);
+  EXPECT_EQ(::UndoRedoManager.get_current_action_name(), "添加按键");
+  EXPECT_TRUE(std::any_of(line.notes.begin(), line.notes.end(), [&](const core::NotePtr& n) {
+    return n->start_time.beats() == at.beats();
+  }));
+  drive.key_tap(SDL_SCANCODE_Z, KMOD_CTRL);
+  drive.flush();
+  drive.frames(1);
+  EXPECT_EQ(line.notes.size(), before);
 }
 
 }  // namespace
