@@ -515,8 +515,10 @@ std::string read_line(value& rec, JudgeLine& line, std::vector<NotePtr>& notes) 
           continue;
         if (auto e = read_channel_list(list, *line.extended, ch); !e.empty())
           return join("extended_events." + std::string(ek), e);
-        has_color |= ch == Channel::color;
-        has_text |= ch == Channel::text;
+        // An empty list tints nothing: the save leaves it out, and a reload must look the same.
+        bool some = !line.extended->channel(ch)->list.empty();
+        has_color |= some && ch == Channel::color;
+        has_text |= some && ch == Channel::text;
       }
     } else if (k == "notes") {
       array a;

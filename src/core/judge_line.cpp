@@ -98,13 +98,16 @@ void JudgeLine::update(double now, double k) {
   EventManager* csy = extended->channel(Channel::scale_y);
   EventManager* ccol = extended->channel(Channel::color);
   EventManager* ctext = extended->channel(Channel::text);
-  if (!csx->list.empty()) scale_x = csx->value;
-  if (!csy->list.empty()) scale_y = csy->value;
+  // A channel whose last event was removed gives what a line without events has.
+  scale_x = csx->list.empty() ? 1.0 : csx->value;
+  scale_y = csy->list.empty() ? 1.0 : csy->value;
   image_color = ccol->list.empty() ? default_color : ccol->color_value;
   image_color.a = alpha;
   if (!ctext->list.empty()) {
     text = ctext->text_value;
     text_color = image_color;
+  } else {
+    text = {};  // never a view into an event that is gone
   }
   if (has_attach_ui) {
     ui_x = attach_ui.pos_x + x * k;

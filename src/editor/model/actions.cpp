@@ -73,15 +73,17 @@ bool finish_hold(NoteEventManager& road, const BeatTime& end) {
   line->make_note_ok(hold);
   hold->load_note();
   BeatTime s1 = hold->start_time, e1 = hold->end_time;
+  int rank1 = road::tie_rank(*line, hold.get());
   std::weak_ptr<JudgeLine> wl = line;
   UndoRedoManager& h = road.history;
   UndoRedoManager* hp = &h;
   h.create_action(action_name::hold_time);
-  h.add_do_method([wl, hold, s1, e1, hp] {
+  h.add_do_method([wl, hold, s1, e1, rank1, hp] {
     auto l = wl.lock();
     if (!l || !road::note_on_line(*l, hold.get())) return hp->refuse(kNoteGone);
     place_note(*l, hold, hold->position_x, s1, e1);
     l->make_note_ok(hold);
+    road::restore_rank(*l, hold.get(), rank1);
   });
   h.add_undo_method([wl, hold, s0, e0, rank0, hp] {
     auto l = wl.lock();
@@ -213,15 +215,27 @@ void NoteMove::set_start_x(const core::Note* note, double x) {
 }
 
 bool NoteMove::finish(NoteEventManager& road) {
-  std::vector<Item> moved;
+  std::vector<Item> moved, stayed;
   for (auto& i : items_) {
     const core::Note& n = *i.note;
-    if (n.position_x == i.x && n.start_time == i.start && n.end_time == i.end) continue;
     auto line = line_of(road, n);
     if (!line) continue;
     i.line = line;
-    moved.push_back(i);
+    bool same = n.position_x == i.x && n.start_time == i.start && n.end_time == i.end;
+    (same ? stayed : moved).push_back(i);
   }
+  // A note dragged back to where it was is filed again among its equals: put it back in its
+  // old place there, so a drag that changed nothing changes nothing.
+  for (auto& u : stayed) {
+    for (const auto& m : moved)
+      if (m.line.lock() == u.line.lock() && m.start.beats() == u.start.beats() && m.rank < u.rank)
+        --u.after_rank;
+    u.after_rank += u.rank;
+  }
+  std::stable_sort(stayed.begin(), stayed.end(),
+                   [](const Item& a, const Item& b) { return a.after_rank < b.after_rank; });
+  for (const auto& u : stayed)
+    if (auto l = u.line.lock()) road::restore_rank(*l, u.note.get(), u.after_rank);
   items_.clear();
   if (moved.empty()) return false;
   struct After {
@@ -229,12 +243,16 @@ bool NoteMove::finish(NoteEventManager& road) {
     BeatTime start, end;
   };
   std::vector<After> after;
-  for (const auto& m : moved)
+  for (auto& m : moved) {
     after.push_back({m.note->position_x, m.note->start_time, m.note->end_time});
+    // Where it stands among equal starts now, so a redo leaves the same order as the drag did.
+    if (auto l = m.line.lock()) m.after_rank = road::tie_rank(*l, m.note.get());
+  }
   UndoRedoManager& h = road.history;
   UndoRedoManager* hp = &h;
   h.create_action(action_name::move_note);
   h.add_do_method([moved, after, hp] {
+    std::vector<const Item*> placed;
     for (std::size_t k = 0; k < moved.size(); ++k) {
       auto l = moved[k].line.lock();
       if (!l || !road::note_on_line(*l, moved[k].note.get())) {
@@ -242,7 +260,12 @@ bool NoteMove::finish(NoteEventManager& road) {
         continue;
       }
       place_note(*l, moved[k].note, after[k].x, after[k].start, after[k].end);
+      placed.push_back(&moved[k]);
     }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Item* a, const Item* b) { return a->after_rank < b->after_rank; });
+    for (const Item* m : placed)
+      if (auto l = m->line.lock()) road::restore_rank(*l, m->note.get(), m->after_rank);
   });
   h.add_undo_method([moved, hp] {
     std::vector<const Item*> back;
@@ -265,8 +288,12 @@ bool NoteMove::finish(NoteEventManager& road) {
   return true;
 }
 
-bool move_notes(NoteEventManager& road, const std::vector<NotePtr>& notes, double dx,
+bool move_notes(NoteEventManager& road, const std::vector<NotePtr>& given, double dx,
                 const BeatTime& shift) {
+  // A note named twice moves once.
+  std::vector<NotePtr> notes;
+  for (const auto& n : given)
+    if (n && std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
   if (!std::isfinite(dx)) {
     DebugLayer.add_text("移动距离不是有限数", "error");
     return false;
@@ -283,6 +310,7 @@ bool move_notes(NoteEventManager& road, const std::vector<NotePtr>& notes, doubl
     }
     times.emplace_back(*s, *e);
   }
+  if (dx == 0 && shift.beats() == 0) return false;
   NoteMove move;
   move.begin(notes);
   if (!move.active()) return false;
@@ -337,8 +365,11 @@ int EventDrag::finish(NoteEventManager& road) {
   return static_cast<int>(removed.size());
 }
 
-int move_events(NoteEventManager& road, const std::vector<EventPtr>& events,
+int move_events(NoteEventManager& road, const std::vector<EventPtr>& given,
                 core::EventLayer& layer, const BeatTime& shift) {
+  std::vector<EventPtr> events;
+  for (const auto& e : given)
+    if (e && std::find(events.begin(), events.end(), e) == events.end()) events.push_back(e);
   for (const auto& e : events)
     if (e && (!core::Tools::fraction_add_sub(e->start_time, shift, true) ||
               !core::Tools::fraction_add_sub(e->end_time, shift, true))) {

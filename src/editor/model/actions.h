@@ -52,7 +52,8 @@ class NoteMove {
     std::weak_ptr<core::JudgeLine> line;
     double x;
     core::BeatTime start, end;
-    int rank;
+    int rank;            // among equal starts, before the drag
+    int after_rank = 0;  // and after it
   };
 
  private:
