@@ -276,3 +276,48 @@ TEST_F(Cases, BadInputIsRefusedWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cases, DeletedLineDropsOutOfSelectionsAndHistory) {
+  NotePtr on2 = make_note(1, 5, 5), on1 = make_note(1, 6, 6);
+  road->add_note(on2, L(2));
+  road->add_note(on1, L(1));
+  state->change_edit_line(1);
+  state->select_notes({on1});
+  ASSERT_TRUE(editor::tap_add_note(*road, make_note(2, 7, 7)));
+  core::JudgeLine* kept = &L(2);
+  ASSERT_TRUE(state->delect_line(1));
+  EXPECT_EQ(state->get_current_line(), kept);  // the line that took its place
+  EXPECT_EQ(kept->id, 1);
+  EXPECT_TRUE(state->editing_note().empty());
+  EXPECT_FALSE(state->adding_hold);
+  DebugLayer.reset();
+  history.undo();  // the hold's add, on the deleted line
+  history.undo();  // on1's add, likewise
+  EXPECT_TRUE(said("这一步的判定线已被删除，已跳过"));
+  history.undo();  // on2's add: its line lives on under a new number
+  EXPECT_TRUE(kept->notes.empty());
+  history.redo();
+  EXPECT_TRUE(editor::road::note_on_line(*kept, on2.get()));
+  history.redo();
+  EXPECT_EQ(ps->notes_num, 4);  // three of line 0 and on2: nothing came back onto a gone line
+  // The last line stays.
+  ASSERT_TRUE(state->delect_line(1));
+  EXPECT_FALSE(state->delect_line(0));
+  EXPECT_EQ(ps->lines_list.size(), 1u);
+  EXPECT_FALSE(state->delect_line(5));  // not there: nothing
+}
+
+TEST_F(Cases, TempoChangeThenUndoFilesAtTheNewTimes) {
+  NotePtr n = make_note(1, 4, 4);
+  road->add_note(n, L(1));
+  history.undo();
+  Game.bpm_list = {{{0, 0, 1}, 120.0}};
+  state->reload_times();
+  history.redo();
+  EXPECT_EQ(n->start_time_second, 2.0);
+  EXPECT_EQ(L(0).notes[0]->start_time_second, 0.5);
+}
+
+}  // namespace

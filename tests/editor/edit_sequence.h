@@ -190,8 +190,7 @@ inline std::string first_difference(const std::string& a, const std::string& b) 
     bool ga = static_cast<bool>(std::getline(x, la)), gb = static_cast<bool>(std::getline(y, lb));
     ++no;
     if (!ga && !gb) return "same";
-    if (la != lb || ga != gb)
-      return "line " + std::to_string(no) + ": got " + la + " | want " + lb;
+    if (la != lb || ga != gb) return "line " + std::to_string(no) + ": got " + la + " | want " + lb;
   }
 }
 

@@ -365,8 +365,8 @@ int EventDrag::finish(NoteEventManager& road) {
   return static_cast<int>(removed.size());
 }
 
-int move_events(NoteEventManager& road, const std::vector<EventPtr>& given,
-                core::EventLayer& layer, const BeatTime& shift) {
+int move_events(NoteEventManager& road, const std::vector<EventPtr>& given, core::EventLayer& layer,
+                const BeatTime& shift) {
   std::vector<EventPtr> events;
   for (const auto& e : given)
     if (e && std::find(events.begin(), events.end(), e) == events.end()) events.push_back(e);

@@ -13,7 +13,12 @@ namespace editor {
 using core::EventPtr;
 using core::NotePtr;
 
-EditorState::EditorState(core::PlayScene& s) : scene(s) {}
+EditorState::EditorState(core::PlayScene& s) : scene(s) {
+  line_listener_ =
+      scene.add_line_listener([this](const core::LineChange& c) { on_line_change(c); });
+}
+
+EditorState::~EditorState() { scene.remove_line_listener(line_listener_); }
 
 core::JudgeLine* EditorState::get_current_line() const { return current_line_ptr().get(); }
 
@@ -256,33 +261,53 @@ void EditorState::events_left(const std::vector<EventPtr>& events) {
   if (erase_all(editing_event_, events)) fire(SelectionKind::events);
 }
 
-void EditorState::line_deleting(const core::JudgeLine& line) {
-  notes_left(line.notes);
-  std::vector<EventPtr> events;
-  auto collect = [&](const core::EventLayer& layer) {
-    for (const auto& c : layer.channels())
-      if (c.type != core::Channel::speed) events.insert(events.end(), c.list.begin(), c.list.end());
-  };
-  for (const auto& layer : line.event_layers) collect(*layer);
-  if (line.extended) collect(*line.extended);
-  events_left(events);
+bool EditorState::delect_line(int id) {
+  if (id < 0 || id >= static_cast<int>(scene.lines_list.size())) return false;
+  core::LineRemoval r = scene.delect_line(id);
+  if (!r.ok) DebugLayer.add_text(r.message, "error");
+  return r.ok;
 }
 
-void EditorState::line_deleted(int id) {
+void EditorState::prune() {
+  auto on_chart = [this](const NotePtr& n) {
+    return n && n->from_line_node && road::note_on_line(*n->from_line_node, n.get()) &&
+           road::line_handle(scene, *n->from_line_node);
+  };
+  auto placed = [this](const EventPtr& e) { return e && road::event_placed(scene, *e); };
+  if (adding_hold && !on_chart(adding_hold)) end_adding_hold();
+  if (adding_event && !placed(adding_event)) end_adding_event();
+  std::vector<NotePtr> notes_gone;
+  for (const auto& n : editing_note_)
+    if (!on_chart(n)) notes_gone.push_back(n);
+  if (erase_all(editing_note_, notes_gone)) fire(SelectionKind::notes);
+  std::vector<EventPtr> events_gone;
+  for (const auto& e : editing_event_)
+    if (!placed(e)) events_gone.push_back(e);
+  if (erase_all(editing_event_, events_gone)) fire(SelectionKind::events);
+}
+
+void EditorState::on_line_change(const core::LineChange& c) {
   int n = static_cast<int>(scene.lines_list.size());
-  if (n == 0) {
-    editing_line = 0;
+  if (c.inserted) {
+    if (editing_line >= c.index) ++editing_line;
+    editing_line = std::clamp(editing_line, 0, std::max(0, n - 1));
     return;
   }
-  // Lines after the deleted one moved up by one: keep pointing at the same line where it exists.
-  int next = editing_line > id ? editing_line - 1 : editing_line;
-  bool same_line = editing_line != id;
-  next = std::clamp(next, 0, n - 1);
-  if (same_line) {
-    editing_line = next;
-    return;
+  prune();
+  if (editing_line == c.index) {
+    // The edited line is gone: its place goes to the line the scene names, a line that exists.
+    editing_line = std::clamp(c.fallback, 0, std::max(0, n - 1));
+    end_pending_adds();
+    clear_note_selection();
+    clear_event_selection();
+    if (n > 0 && editing_event_layer != extended_layer) {
+      int layers = static_cast<int>(
+          scene.lines_list[static_cast<std::size_t>(editing_line)]->event_layers.size());
+      if (editing_event_layer >= layers) editing_event_layer = std::max(0, layers - 1);
+    }
+  } else if (editing_line > c.index) {
+    --editing_line;
   }
-  change_edit_line(next);
 }
 
 }  // namespace editor

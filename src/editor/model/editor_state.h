@@ -14,7 +14,8 @@
 
 namespace core {
 class PlayScene;
-}
+struct LineChange;
+}  // namespace core
 
 namespace editor {
 
@@ -35,6 +36,7 @@ struct ClipBoard {
 class EditorState {
  public:
   explicit EditorState(core::PlayScene& scene);
+  ~EditorState();
   EditorState(const EditorState&) = delete;
   EditorState& operator=(const EditorState&) = delete;
 
@@ -104,13 +106,15 @@ class EditorState {
 
   ClipBoard clip_board;
 
+  // Deletes line `id` (nothing for a line that is not there); the last line is kept, with a
+  // message. Selections, pending adds and the current line follow through the scene's notice.
+  bool delect_line(int id);
+  // Drops from the selections and pending adds whatever is no longer in the chart.
+  void prune();
+
   // The edit road calls these when objects leave the chart.
   void notes_left(const std::vector<core::NotePtr>& notes);
   void events_left(const std::vector<core::EventPtr>& events);
-  // A line is about to go (index `id`): its notes and events leave selections and pending adds.
-  void line_deleting(const core::JudgeLine& line);
-  // After a line was deleted: the current line is the one that took its place, or the last.
-  void line_deleted(int id);
 
  private:
   void fire(SelectionKind kind);
@@ -119,6 +123,8 @@ class EditorState {
   std::vector<std::pair<int, Listener>> listeners_;
   int next_listener_ = 1;
   std::unique_ptr<core::EventLayer> detached_;
+  int line_listener_ = 0;
+  void on_line_change(const core::LineChange& change);
 };
 
 }  // namespace editor

@@ -128,6 +128,18 @@ void restore_rank(core::EventLayer& layer, const core::Event* event, int rank) {
   if (want != at) c->reload_current();
 }
 
+bool event_placed(const core::PlayScene& scene, const core::Event& e) {
+  const auto& lines = scene.lines_list;
+  if (e.from_line < 0 || e.from_line >= static_cast<int>(lines.size())) return false;
+  const JudgeLine& l = *lines[static_cast<std::size_t>(e.from_line)];
+  const core::EventLayer* layer = nullptr;
+  if (e.from_layer == 4)
+    layer = l.extended.get();
+  else if (e.from_layer >= 0 && e.from_layer < static_cast<int>(l.event_layers.size()))
+    layer = l.event_layers[static_cast<std::size_t>(e.from_layer)].get();
+  return layer && event_in_layer(*layer, &e);
+}
+
 core::EventLayer* find_layer(const std::weak_ptr<JudgeLine>& line, int id) {
   auto l = line.lock();
   if (!l) return nullptr;
@@ -218,12 +230,14 @@ void put_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl, const std::ve
   auto line = chart_line(*c, wl);
   if (!line) return c->history->refuse(kLineGone);
   std::vector<std::size_t> back;
+  std::vector<NotePtr> batch;
   for (std::size_t i = 0; i < ns.size(); ++i) {
     const NotePtr& n = ns[i];
     if (n->from_line_node && road::note_on_line(*n->from_line_node, n.get())) continue;
-    line->add_note(n);
+    batch.push_back(n);
     back.push_back(i);
   }
+  line->add_notes(batch);
   if (ranks)
     restore_ranks(back, *ranks,
                   [&](std::size_t i, int r) { road::restore_rank(*line, ns[i].get(), r); });
@@ -237,10 +251,8 @@ void take_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl,
   if (!line) return c->history->refuse(kLineGone);
   std::vector<NotePtr> gone;
   for (const auto& n : ns)
-    if (road::note_on_line(*line, n.get())) {
-      line->remove_note(n);
-      gone.push_back(n);
-    }
+    if (road::note_on_line(*line, n.get())) gone.push_back(n);
+  line->remove_notes(gone);
   c->state->notes_left(gone);
 }
 
@@ -292,19 +304,6 @@ bool layer_of_its_line(const core::EventLayer& layer) {
   return layer.line && layer.line->layer(layer.id) == &layer;
 }
 
-// Is the event already standing in some layer of the scene?
-bool event_placed(const core::PlayScene& scene, const core::Event& e) {
-  const auto& lines = scene.lines_list;
-  if (e.from_line < 0 || e.from_line >= static_cast<int>(lines.size())) return false;
-  const JudgeLine& l = *lines[static_cast<std::size_t>(e.from_line)];
-  const core::EventLayer* layer = nullptr;
-  if (e.from_layer == 4)
-    layer = l.extended.get();
-  else if (e.from_layer >= 0 && e.from_layer < static_cast<int>(l.event_layers.size()))
-    layer = l.event_layers[static_cast<std::size_t>(e.from_layer)].get();
-  return layer && road::event_in_layer(*layer, &e);
-}
-
 }  // namespace
 
 // [SECTION] The four operations.
@@ -326,7 +325,8 @@ int NoteEventManager::add_note(const std::vector<NotePtr>& in, JudgeLine& line, 
   }
   if (refused) DebugLayer.add_text("按键已在判定线上，不能重复添加", "error");
   if (notes.empty()) return 0;
-  for (const auto& n : notes) line.add_note(n);
+  // One pass over the lists however many there are: the same call a redo makes.
+  line.add_notes(notes);
   if (add_history) {
     std::weak_ptr<JudgeLine> wl = handle;
     Ctx ctx = context_;
@@ -374,7 +374,7 @@ int NoteEventManager::remove_note(const std::vector<NotePtr>& in, JudgeLine& lin
   std::vector<int> ranks;
   ranks.reserve(notes.size());
   for (const auto& n : notes) ranks.push_back(road::tie_rank(line, n.get()));
-  for (const auto& n : notes) line.remove_note(n);
+  line.remove_notes(notes);
   state.notes_left(notes);
   if (add_history) {
     history.add_do_method([ctx, wl, notes] { take_notes(ctx, wl, notes); });
@@ -402,7 +402,7 @@ int NoteEventManager::add_event(const std::vector<EventPtr>& in, core::EventLaye
     } else if (!layer.channel(e->type)) {
       std::string name(core::channel_name(e->type));
       if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
-    } else if (event_placed(state.scene, *e)) {
+    } else if (road::event_placed(state.scene, *e)) {
       placed = true;
     } else {
       events.push_back(e);

@@ -71,6 +71,8 @@ namespace road {
 core::JudgeLinePtr line_handle(const core::PlayScene& scene, const core::JudgeLine& line);
 bool note_on_line(const core::JudgeLine& line, const core::Note* note);
 bool event_in_layer(const core::EventLayer& layer, const core::Event* event);
+// Is the event standing in a layer of a line of the scene?
+bool event_placed(const core::PlayScene& scene, const core::Event& event);
 // Where a note stands among the notes of its line that start at the same time.
 int tie_rank(const core::JudgeLine& line, const core::Note* note);
 int tie_rank(const core::EventLayer& layer, const core::Event* event);
