@@ -172,6 +172,25 @@ void rebuild_speed_points(core::EventLayer& layer) {
 
 namespace {
 
+// A whole-list pass costs as much as filing a few dozen notes one by one.
+constexpr std::size_t kBatchFrom = 32;
+
+void file_notes(JudgeLine& line, const std::vector<NotePtr>& notes) {
+  if (notes.size() >= kBatchFrom) {
+    line.add_notes(notes);
+    return;
+  }
+  for (const auto& n : notes) line.add_note(n);
+}
+
+void unfile_notes(JudgeLine& line, const std::vector<NotePtr>& notes) {
+  if (notes.size() >= kBatchFrom) {
+    line.remove_notes(notes);
+    return;
+  }
+  for (const auto& n : notes) line.remove_note(n);
+}
+
 bool has_speed(const std::vector<EventPtr>& events) {
   return std::any_of(events.begin(), events.end(),
                      [](const EventPtr& e) { return e->type == core::Channel::undivided_speed; });
@@ -237,7 +256,7 @@ void put_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl, const std::ve
     batch.push_back(n);
     back.push_back(i);
   }
-  line->add_notes(batch);
+  file_notes(*line, batch);
   if (ranks)
     restore_ranks(back, *ranks,
                   [&](std::size_t i, int r) { road::restore_rank(*line, ns[i].get(), r); });
@@ -252,7 +271,7 @@ void take_notes(const Ctx& ctx, const std::weak_ptr<JudgeLine>& wl,
   std::vector<NotePtr> gone;
   for (const auto& n : ns)
     if (road::note_on_line(*line, n.get())) gone.push_back(n);
-  line->remove_notes(gone);
+  unfile_notes(*line, gone);
   c->state->notes_left(gone);
 }
 
@@ -325,8 +344,7 @@ int NoteEventManager::add_note(const std::vector<NotePtr>& in, JudgeLine& line, 
   }
   if (refused) DebugLayer.add_text("按键已在判定线上，不能重复添加", "error");
   if (notes.empty()) return 0;
-  // One pass over the lists however many there are: the same call a redo makes.
-  line.add_notes(notes);
+  file_notes(line, notes);
   if (add_history) {
     std::weak_ptr<JudgeLine> wl = handle;
     Ctx ctx = context_;
@@ -374,7 +392,7 @@ int NoteEventManager::remove_note(const std::vector<NotePtr>& in, JudgeLine& lin
   std::vector<int> ranks;
   ranks.reserve(notes.size());
   for (const auto& n : notes) ranks.push_back(road::tie_rank(line, n.get()));
-  line.remove_notes(notes);
+  unfile_notes(line, notes);
   state.notes_left(notes);
   if (add_history) {
     history.add_do_method([ctx, wl, notes] { take_notes(ctx, wl, notes); });
