@@ -258,6 +258,11 @@ TEST_F(Cases, BadInputIsRefusedWithAReason) {
        "网格细分必须至少为1"},
       {"note type 5", [](Cases& t) { return t.state->change_adding_type(5); },
        "按键类型只能是1到4"},
+      {"tempo 0",
+       [](Cases& t) {
+         return t.state->change_bpm_list({{{0, 0, 1}, 120.0}, {{4, 0, 1}, 0.0}});
+       },
+       "BPM 必须是大于 0 的数 (0.000000)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -342,12 +342,11 @@ inline std::string step(Run& r, Source& s) {
       r.history.redo();
       return "redo";
     case 11: {
-      const double bpms[] = {60, 90, 120, 150, 200};
+      // Two of these are refused: a tempo must be a finite number above 0.
+      const double bpms[] = {60, 90, 120, 150, 200, 0, std::nan("")};
       core::BpmList list = {{{0, 0, 1}, bpms[s.pick(5)]}};
-      if (s.pick(2)) list.push_back({beat_q(4 + static_cast<int>(s.pick(12))), bpms[s.pick(5)]});
-      Game.bpm_list = list;
-      Game.bpm = list.front().bpm;
-      r.state->reload_times();
+      if (s.pick(2)) list.push_back({beat_q(4 + static_cast<int>(s.pick(12))), bpms[s.pick(7)]});
+      r.state->change_bpm_list(list);
       return "tempo change";
     }
     case 12:
@@ -395,9 +394,7 @@ inline std::string run_sequence(Source& s, int max_steps) {
   }
   if (tempo_changed) {
     // No action records the tempo list: put the first one back for the byte comparisons.
-    Game.bpm_list = r.first_tempo;
-    Game.bpm = r.first_tempo.front().bpm;
-    r.state->reload_times();
+    r.state->change_bpm_list(r.first_tempo);
   }
   while (r.history.redo()) {
   }

@@ -131,6 +131,16 @@ void EditorState::reload_times() {
   scene.reload_times();
 }
 
+bool EditorState::change_bpm_list(const core::BpmList& list) {
+  core::LoadResult r = scene.set_bpm_list(list);
+  if (!r) {
+    DebugLayer.add_text(r.error, "error");
+    return false;
+  }
+  Game.bpm = list.front().bpm;
+  return true;
+}
+
 // [SECTION] Selections.
 
 bool EditorState::is_selected(const core::Note* note) const {

@@ -71,6 +71,9 @@ class EditorState {
   // Every time in seconds again after a change of the tempo list: events (and their speed
   // points), floor positions, notes; the play model looks at every note it may now hit or unhit.
   void reload_times();
+  // A new tempo list (the BPM editor): refused with the reason when a tempo is not a finite
+  // number above 0 or the list is empty; otherwise every time is reloaded.
+  bool change_bpm_list(const core::BpmList& list);
 
   // Note selection, in the order selected. Each change fires the selection signal once.
   const std::vector<core::NotePtr>& editing_note() const { return editing_note_; }
