@@ -1,6 +1,7 @@
 // resave: loads a chart folder as the editor does and writes it back with the editor's save,
 // which upgrades older records and normalises the three files.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/command.h"
@@ -40,7 +41,9 @@ int run(const std::vector<std::string>& args) {
   r = core::save_nvo(ps, path + "/");
   if (!r) return fail(r.error);
   std::printf("saved %s\n", path.c_str());
-  return 0;
+  if (std::fflush(stdout) != 0) return fail("cannot write to standard output");
+  // A one-shot command: tearing down a chart of a million objects costs more than it is worth.
+  std::_Exit(0);
 }
 
 const app::CommandRegistrar reg({"resave", kUsage, "load a chart folder and write it back", run});
