@@ -688,11 +688,6 @@ LoadResult load_line_json(const nlohmann::json& record, JudgeLine& line,
   return {};
 }
 
-bool is_plain_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 namespace {
 LoadResult read_small_map(const std::string& path, nlohmann::json& out) {
   std::string err;
@@ -716,7 +711,7 @@ LoadResult read_info_file(const std::string& path, nlohmann::json& out) {
   if (!j.contains("offset")) return LoadResult::fail(path + ": offset: missing");
   if (!j["offset"].is_number() || !std::isfinite(j["offset"].get<double>()))
     return LoadResult::fail(path + ": offset: expected a number");
-  if (!is_plain_file_name(j["chart"].get<std::string>()))
+  if (!base::is_plain_name(j["chart"].get<std::string>()))
     return LoadResult::fail(path + ": chart: not a file name inside the chart folder");
   out = std::move(j);
   return {};
@@ -1176,7 +1171,7 @@ LoadResult save_nvo(const PlayScene& ps, const std::string& folder) {
   std::string chart = "chart.json";
   if (ps.info.is_object() && ps.info.contains("chart") && ps.info["chart"].is_string())
     chart = ps.info["chart"].get<std::string>();
-  if (!is_plain_file_name(chart))
+  if (!base::is_plain_name(chart))
     return LoadResult::fail("data.json: chart: not a file name inside the chart folder");
   std::string err;
   if (!write_file_atomic(folder + chart, write_chart_text(ps), &err)) return LoadResult::fail(err);
@@ -1225,7 +1220,8 @@ nlohmann::json new_chart_template() {
   nlohmann::json line = {{"group", "Default"}, {"name", "Untitled"}, {"texture", "line.png"},
                          {"parent", -1},       {"cover", 0},         {"order", 0},
                          {"ui_link", ""},      {"layers", {layer}}};
-  return {{"bpm_list", {{{0, 0, 1}, 120.0}}}, {"lines_list", {line}}, {"version", "0.9"}};
+  return {
+      {"bpm_list", {{{0, 0, 1}, 120.0}}}, {"lines_list", {line}}, {"version", Game.nvo_version}};
 }
 
 nlohmann::json data_template() {

@@ -30,8 +30,6 @@ LoadResult load_line_json(const nlohmann::json& record, JudgeLine& line,
 // data.json and .editor; `out` is untouched on failure.
 LoadResult read_info_file(const std::string& path, nlohmann::json& out);
 LoadResult read_editor_file(const std::string& path, nlohmann::json& out);
-// A name from data.json that must stay inside the chart folder.
-bool is_plain_file_name(const std::string& name);
 
 // The files as written: nlohmann's dump(1, '\t'); the chart file by a streaming writer that
 // gives the same bytes.

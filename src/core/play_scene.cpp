@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/files.h"
 #include "core/chart_file.h"
 #include "core/messages.h"
 #include "core/paths.h"
@@ -70,7 +71,7 @@ LoadResult PlayScene::load_chart_info() {
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     std::string path = folder + name;
     bool paused = song->paused();
-    if ((ext == "wav" || ext == "mp3" || ext == "ogg") && is_plain_file_name(name) &&
+    if ((ext == "wav" || ext == "mp3" || ext == "ogg") && base::is_plain_name(name) &&
         std::filesystem::is_regular_file(path, ec) && song->load(path)) {
       song->play_from_start();
       song->set_paused(paused);

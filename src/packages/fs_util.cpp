@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <random>
 
+#include "base/files.h"
+
 namespace fs = std::filesystem;
 
 namespace packages::detail {
@@ -82,16 +84,9 @@ std::string free_folder(const std::string& parent, const std::string& name) {
 }
 
 std::string make_temp_dir(const std::string& data_dir, std::string* error) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string base = data_dir + ".tmp/";
-  if (!make_dirs(base, error)) return "";
-  for (int tries = 0; tries < 100; ++tries) {
-    std::string p = base + "work-" + std::to_string(rng() % 1000000000ULL);
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) return p;
-  }
-  if (error) *error = "无法在" + base + "中创建临时文件夹";
-  return "";
+  std::string root = data_dir + ".tmp/";
+  if (!make_dirs(root, error)) return "";
+  return base::make_temp_dir(root, error);
 }
 
 void remove_empty_temp_root(const std::string& data_dir) {

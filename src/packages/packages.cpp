@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/files.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/play_scene.h"
@@ -199,13 +200,10 @@ std::string folder_name_for(const std::string& file) {
   return base;
 }
 
-bool is_bare_file_name(const std::string& name) {
-  return platform::zip_entry_name_safe(name) && name.find('/') == std::string::npos;
-}
-
 bool is_chart_file_name(const std::string& name) {
   // The chart file is written beside these; sharing a name would overwrite one with the other.
-  return is_bare_file_name(name) && name != "data.json" && name != ".editor" && name != "info.txt";
+  return base::is_plain_name(name) && name != "data.json" && name != ".editor" &&
+         name != "info.txt";
 }
 
 // ---------------------------------------------------------------- export
@@ -312,7 +310,7 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
     if (format != 0 && (f == ".editor" || f == "data.json" || f == chart_name || f == "info.txt"))
       continue;
     if (is_temp_leftover(f)) continue;
-    if (!is_bare_file_name(f)) {
+    if (!base::is_plain_name(f)) {
       say(message, "文件名" + f + "不能放进压缩包，已跳过", "warn");
       continue;
     }
@@ -777,7 +775,7 @@ bool build_skin_template(const std::string& skin_dir, const std::string& zip_pat
   platform::ZipWriter zip;
   if (!zip.open(zip_path, error)) return false;
   for (const auto& f : files)
-    if (is_bare_file_name(f) && !zip.add_file(f, skin_dir + "/" + f, error)) return false;
+    if (base::is_plain_name(f) && !zip.add_file(f, skin_dir + "/" + f, error)) return false;
   return zip.commit(error);
 }
 

@@ -27,8 +27,6 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
 // The file name without its last extension, made safe as a folder name.
 std::string folder_name_for(const std::string& file);
-// True for a bare file name that stays inside its folder.
-bool is_bare_file_name(const std::string& name);
 // A bare name that is none of data.json, .editor and info.txt.
 bool is_chart_file_name(const std::string& name);
 

@@ -650,33 +650,40 @@ WavRenderer::WavRenderer(Mixer& mixer, int frames_per_step)
 WavRenderer::~WavRenderer() {
   if (file_) {
     sf_close(static_cast<SNDFILE*>(file_));
-    std::remove(tmp_.c_str());
+    tmp_.reset();
   }
   mixer_.set_clock(nullptr);
 }
 
 bool WavRenderer::open(const std::string& path, std::string* error) {
   if (file_) close();
-  path_ = path;
-  tmp_ = path + ".tmp";
+  tmp_.emplace(path);
+  if (!tmp_->ok()) {
+    if (error) *error = tmp_->error();
+    tmp_.reset();
+    return false;
+  }
   SF_INFO info{};
   info.samplerate = mixer_.rate();
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(tmp_.c_str(), SFM_WRITE, &info);
+  SNDFILE* f = sf_open(tmp_->path().c_str(), SFM_WRITE, &info);
   if (!f) {
     if (error) *error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    tmp_.reset();
     return false;
   }
   sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   file_ = f;
+  write_failed_ = false;
   written_ = 0;
   return true;
 }
 
 void WavRenderer::step() {
   mixer_.mix(buf_.data(), step_);
-  if (file_) sf_writef_float(static_cast<SNDFILE*>(file_), buf_.data(), step_);
+  if (file_ && sf_writef_float(static_cast<SNDFILE*>(file_), buf_.data(), step_) != step_)
+    write_failed_ = true;
   written_ += step_;
   time_ += static_cast<double>(step_) / mixer_.rate();
 }
@@ -685,17 +692,13 @@ bool WavRenderer::close(std::string* error) {
   if (!file_) return true;
   auto* f = static_cast<SNDFILE*>(file_);
   file_ = nullptr;
-  bool ok = sf_error(f) == SF_ERR_NO_ERROR;
-  sf_write_sync(f);
+  bool ok = !write_failed_ && sf_error(f) == SF_ERR_NO_ERROR;
   if (sf_close(f) != 0) ok = false;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp_, path_, ec);
-  if (!ok || ec) {
-    std::remove(tmp_.c_str());
-    if (error) *error = "cannot write " + path_;
-    return false;
-  }
-  return true;
+  std::string why;
+  if (ok) ok = tmp_->commit(&why);
+  if (!ok && error) *error = why.empty() ? "cannot write " + tmp_->target() : why;
+  tmp_.reset();
+  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------

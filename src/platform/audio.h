@@ -8,10 +8,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "base/files.h"
 
 typedef struct soxr* soxr_t;
 
@@ -218,7 +221,8 @@ class WavRenderer {
   double time_ = 0;
   int64_t written_ = 0;
   void* file_ = nullptr;  // SNDFILE*
-  std::string path_, tmp_;
+  bool write_failed_ = false;
+  std::optional<base::TempFile> tmp_;
   std::vector<float> buf_;
 };
 

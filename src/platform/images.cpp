@@ -8,6 +8,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/files.h"
+
 namespace platform {
 
 namespace {
@@ -108,21 +110,35 @@ bool write_png(SDL_Surface* surface, const std::string& path, std::string* error
     return false;
   }
   init_images();
-  static std::atomic<unsigned> counter{0};
-  std::string tmp = path + ".tmp" + std::to_string(counter++);
-  if (IMG_SavePNG(surface, tmp.c_str()) != 0) {
+  // Encode into memory first: the encoder does not check its writes, so a full disk would pass
+  // as success. The file itself goes through the checked atomic writer.
+  std::string png;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) {
+    if (error) *error = "cannot write " + path + ": " + SDL_GetError();
+    return false;
+  }
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &png;
+  rw->size = [](SDL_RWops* c) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+  };
+  rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
+    static_cast<std::string*>(c->hidden.unknown.data1)
+        ->append(static_cast<const char*>(p), size * n);
+    return n;
+  };
+  rw->close = [](SDL_RWops* c) -> int {
+    SDL_FreeRW(c);
+    return 0;
+  };
+  if (IMG_SavePNG_RW(surface, rw, 1) != 0 || png.empty()) {
     if (error) *error = "cannot write " + path + ": " + IMG_GetError();
-    std::remove(tmp.c_str());
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    if (error) *error = "cannot write " + path + ": " + ec.message();
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return base::write_file_atomic(path, png, error);
 }
 
 SurfacePtr read_renderer(SDL_Renderer* renderer, std::string* error) {

@@ -6,16 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+
+#include "base/files.h"
 
 namespace platform {
 
 namespace {
-
-std::string temp_name(const std::string& path) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  return path + ".tmp" + std::to_string(rng() % 1000000000ULL);
-}
 
 void set(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -27,24 +23,15 @@ std::string zip_error_text(zip_t* z) { return z ? zip_strerror(z) : "unknown err
 
 bool zip_entry_name_safe(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
-  if (name.find('\\') != std::string_view::npos) return false;
-  if (name.find('\0') != std::string_view::npos) return false;
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-    return false;
-  std::string_view rest = name;
-  if (rest.back() == '/') rest.remove_suffix(1);
-  if (rest.empty()) return false;
-  size_t pos = 0;
+  if (name.back() == '/') name.remove_suffix(1);
+  if (name.empty()) return false;
+  // Every part must be a plain name: no "..", no "\" (a separator on some systems), no "C:".
   while (true) {
-    size_t slash = rest.find('/', pos);
-    std::string_view part =
-        rest.substr(pos, slash == std::string_view::npos ? rest.npos : slash - pos);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string_view::npos) break;
-    pos = slash + 1;
+    size_t slash = name.find('/');
+    if (!base::is_plain_name(name.substr(0, slash))) return false;
+    if (slash == std::string_view::npos) return true;
+    name.remove_prefix(slash + 1);
   }
-  return true;
 }
 
 ZipReader::~ZipReader() { close(); }
@@ -131,10 +118,9 @@ bool ZipReader::extract_to(std::size_t index, const std::string& path, std::stri
     set(error, "cannot read " + entries_[index].name + ": " + zip_error_text(archive_));
     return false;
   }
-  std::string tmp = temp_name(path);
-  FILE* out = std::fopen(tmp.c_str(), "wb");
-  if (!out) {
-    set(error, "cannot write " + path + ": " + std::strerror(errno));
+  base::TempFile out(path);
+  if (!out.ok()) {
+    set(error, out.error());
     zip_fclose(f);
     return false;
   }
@@ -148,9 +134,8 @@ bool ZipReader::extract_to(std::size_t index, const std::string& path, std::stri
       set(error, entries_[index].name + " is larger than allowed");
       break;
     }
-    if (std::fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+    if (!out.write(std::string_view(buf, static_cast<size_t>(n)), error)) {
       ok = false;
-      set(error, "cannot write " + path + ": " + std::strerror(errno));
       break;
     }
   }
@@ -159,16 +144,7 @@ bool ZipReader::extract_to(std::size_t index, const std::string& path, std::stri
     set(error, "cannot read " + entries_[index].name + ": " + zip_file_strerror(f));
   }
   zip_fclose(f);
-  if (std::fclose(out) != 0 && ok) {
-    ok = false;
-    set(error, "cannot write " + path + ": " + std::strerror(errno));
-  }
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    set(error, "cannot write " + path + ": " + std::strerror(errno));
-  }
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return ok && out.commit(error);
 }
 
 ZipWriter::~ZipWriter() { discard(); }
@@ -176,22 +152,26 @@ ZipWriter::~ZipWriter() { discard(); }
 void ZipWriter::discard() {
   if (archive_) zip_discard(archive_);
   archive_ = nullptr;
-  if (!temp_.empty()) std::remove(temp_.c_str());
-  temp_.clear();
+  temp_.reset();
 }
 
 bool ZipWriter::open(const std::string& path, std::string* error) {
   discard();
   target_ = path;
-  temp_ = temp_name(path);
+  temp_.emplace(path);
+  if (!temp_->ok()) {
+    set(error, temp_->error());
+    temp_.reset();
+    return false;
+  }
   int code = 0;
-  archive_ = zip_open(temp_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  archive_ = zip_open(temp_->path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive_) {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
     set(error, "cannot write " + path + ": " + zip_error_strerror(&e));
     zip_error_fini(&e);
-    temp_.clear();
+    temp_.reset();
     return false;
   }
   return true;
@@ -262,24 +242,19 @@ bool ZipWriter::commit(std::string* error) {
   }
   archive_ = nullptr;
   if (empty) {
-    // The end-of-central-directory record alone: a valid, empty zip.
+    // libzip removed the file it would have left empty. The end-of-central-directory record
+    // alone is a valid, empty zip.
     static const char eocd[22] = {'P', 'K', 5, 6};
-    FILE* f = std::fopen(temp_.c_str(), "wb");
-    bool ok = f && std::fwrite(eocd, 1, sizeof eocd, f) == sizeof eocd;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-      set(error, "cannot write " + target_ + ": " + std::strerror(errno));
+    temp_.emplace(target_);
+    if (!temp_->ok() || !temp_->write(std::string_view(eocd, sizeof eocd), error)) {
+      if (!temp_->ok()) set(error, temp_->error());
       discard();
       return false;
     }
   }
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-    set(error, "cannot write " + target_ + ": " + std::strerror(errno));
-    discard();
-    return false;
-  }
-  temp_.clear();
-  return true;
+  bool ok = temp_->commit(error);
+  temp_.reset();
+  return ok;
 }
 
 }  // namespace platform

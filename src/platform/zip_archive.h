@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
+
 struct zip;
 
 namespace platform {
@@ -68,7 +70,8 @@ class ZipWriter {
  private:
   bool check_name(std::string_view name, std::string* error);
   zip* archive_ = nullptr;
-  std::string target_, temp_;
+  std::string target_;
+  std::optional<base::TempFile> temp_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/files.h"
 #include "core/chart_file.h"
 #include "core/messages.h"
 #include "core/paths.h"
@@ -149,7 +150,7 @@ void PlayView::reload_illustration() {
   if (!scene_) return;
   const std::string ill = text_of(scene_->info, "illustration");
   std::string why;
-  illustration_ = core::is_plain_file_name(ill)
+  illustration_ = base::is_plain_name(ill)
                       ? picture_from_file(scene_->chart_folder() + ill, &why)
                       : nullptr;
   if (!illustration_) DebugLayer.add_text("无法读取曲绘: " + ill, "warn");
@@ -170,7 +171,7 @@ void PlayView::reload_line_pictures() {
       kept[name] = it->second;
       continue;
     }
-    PictureRef p = core::is_plain_file_name(name) ? picture_from_file(folder + name) : nullptr;
+    PictureRef p = base::is_plain_name(name) ? picture_from_file(folder + name) : nullptr;
     if (!p) DebugLayer.add_text("无法读取判定线图片: " + name, "warn");
     kept[name] = p;
   }

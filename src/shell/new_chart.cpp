@@ -5,9 +5,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "core/file_io.h"
+#include "base/files.h"
+#include "core/chart_file.h"
 #include "shell/file_format.h"
-#include "shell/fs_util.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -15,26 +15,6 @@ using nlohmann::json;
 namespace shell {
 
 namespace {
-
-json legacy_event(double from, double to) {
-  return json{{"start_time", {0, 0, 1}},
-              {"end_time", {1, 0, 1}},
-              {"start_value", from},
-              {"end_value", to},
-              {"easing_type", 1},
-              {"use_bezier", false},
-              {"bezier_points", {0.0, 0.0, 0.0, 0.0}},
-              {"link_group", 0}};
-}
-
-json event_layer(double speed) {
-  auto one = [](double from, double to) { return json::array({legacy_event(from, to)}); };
-  return json{{"speed", one(speed, speed)},
-              {"rotate", one(0, 0)},
-              {"alpha", one(0, 1)},
-              {"position_x", one(0, 0)},
-              {"position_y", one(0, 0)}};
-}
 
 bool is_file(const std::string& path) {
   std::error_code ec;
@@ -50,39 +30,13 @@ NewChartResult fail(std::string message, std::string type = "error") {
 
 }  // namespace
 
-json data_template() {
-  return json{{"name", "Unknow"},      {"artist", "Unknow"},
-              {"charter", "Unknow"},   {"illustrator", "Unknow"},
-              {"level", "SP Lv.?"},    {"id", "ididid"},
-              {"song", "song.mp3"},    {"illustration", "illustration.json"},
-              {"chart", "chart.json"}, {"offset", 0}};
-}
-
-json editor_data_template() {
-  return json{{"editing", 0.0}, {"last_edit", "Unknow"}, {"group", "Default"}};
-}
-
-json new_chart_template() {
-  json line = {{"group", "Default"},
-               {"name", "Untitled"},
-               {"texture", "line.png"},
-               {"parent", -1},
-               {"cover", 0},
-               {"order", 0},
-               {"ui_link", ""},
-               {"layers", json::array({event_layer(0)})}};
-  return json{{"bpm_list", json::array({json::array({json::array({0, 0, 1}), 120.0})})},
-              {"lines_list", json::array({line})},
-              {"version", "0.9"}};
-}
-
 NewChartResult create_chart(const NewChartForm& form, const std::string& charts_dir) {
   if (form.name.empty()) return fail("名称不可为空");
   if (form.id.empty()) return fail("ID不可为空");
   if (!is_file(form.song_path)) return fail("找不到文件: " + form.song_path, "");
   if (!is_file(form.illustration_path)) return fail("找不到文件: " + form.illustration_path, "");
   // The ID becomes a folder name: a separator or ".." would write outside charts/.
-  if (!is_plain_file_name(form.id)) return fail("ID不能包含 / 或 \\，也不能是 . 或 ..");
+  if (!base::is_plain_name(form.id)) return fail("ID不能包含 / 或 \\，也不能是 . 或 ..");
 
   std::string folder = charts_dir + form.id;
   std::error_code ec;
@@ -109,7 +63,7 @@ NewChartResult create_chart(const NewChartForm& form, const std::string& charts_
   if (ec || !fs::create_directory(folder, ec) || ec)
     return fail("无法创建谱面文件夹: " + folder + (ec ? ": " + ec.message() : ""));
 
-  json data = data_template();
+  json data = core::data_template();
   data["name"] = form.name;
   data["id"] = form.id;
   data["song"] = form.id + "." + song_ext;
@@ -117,15 +71,19 @@ NewChartResult create_chart(const NewChartForm& form, const std::string& charts_
   data["chart"] = form.id + ".json";
 
   std::string error;
-  std::string base = folder + "/";
-  auto dump = [](const json& j) { return j.dump(1, '\t', false, json::error_handler_t::replace); };
-  bool ok = core::write_file_atomic(base + "data.json", dump(data), &error) &&
-            copy_file_atomic(form.song_path, base + data["song"].get<std::string>(), &error) &&
-            copy_file_atomic(form.illustration_path, base + data["illustration"].get<std::string>(),
-                             &error) &&
-            core::write_file_atomic(base + data["chart"].get<std::string>(),
-                                    dump(new_chart_template()), &error) &&
-            core::write_file_atomic(base + ".editor", dump(editor_data_template()), &error);
+  std::string dir = folder + "/";
+  auto copy = [&](const std::string& src, const std::string& name) {
+    if (base::copy_file_atomic(src, dir + name, &error)) return true;
+    error = "无法复制 " + src + " 到 " + dir + name + ": " + error;
+    return false;
+  };
+  bool ok = base::write_file_atomic(dir + "data.json", core::dump_json(data), &error) &&
+            copy(form.song_path, data["song"].get<std::string>()) &&
+            copy(form.illustration_path, data["illustration"].get<std::string>()) &&
+            base::write_file_atomic(dir + data["chart"].get<std::string>(),
+                                    core::dump_json(core::new_chart_template()), &error) &&
+            base::write_file_atomic(dir + ".editor", core::dump_json(core::editor_data_template()),
+                                    &error);
   if (!ok) {
     // The folder is ours (it did not exist before), so a half-made chart goes entirely.
     std::error_code ignore;

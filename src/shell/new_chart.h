@@ -21,11 +21,6 @@ struct NewChartResult {
   std::string folder;   // the chart folder made, without trailing "/"
 };
 
-// The templates a new chart starts from.
-nlohmann::json data_template();
-nlohmann::json editor_data_template();
-nlohmann::json new_chart_template();
-
 // charts_dir ends with "/" (Path.charts_dir()).
 NewChartResult create_chart(const NewChartForm& form, const std::string& charts_dir);
 

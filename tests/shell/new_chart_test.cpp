@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/chart_file.h"
 #include "shell/library.h"
 #include "temp_dir.h"
 
@@ -60,6 +61,7 @@ TEST(NewChart, CreatesTheFiveFilesAndIsListed) {
   EXPECT_EQ(slurp(folder / "mine.mp3"), slurp(f.song));
   EXPECT_EQ(slurp(folder / "mine.png"), slurp(f.pic));
   json chart = json::parse(slurp(folder / "mine.json"));
+  EXPECT_EQ(chart, core::new_chart_template());
   EXPECT_EQ(chart["version"], "0.9");
   EXPECT_EQ(chart["bpm_list"][0][1], 120.0);
   EXPECT_EQ(chart["lines_list"][0]["layers"][0]["speed"][0]["start_value"], 0);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/files.h"
 #include "core/chart_file.h"
 #include "core/file_io.h"
 #include "core/messages.h"
@@ -116,7 +117,7 @@ bool Workspace::save_nvo() {
     if (saved) saved(false);
     return false;
   };
-  if (!core::is_plain_file_name(chart))
+  if (!base::is_plain_name(chart))
     return fail(folder + "data.json: chart: 不是谱面文件夹里的文件名");
 
   // Every text is made before anything is written, then each file is staged beside its target;
