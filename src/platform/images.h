@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -44,7 +45,20 @@ void unregister_renderer(SDL_Renderer* renderer);  // call before SDL_DestroyRen
 // Starts SDL_image's decoders once; safe to call again.
 bool init_images(std::string* error = nullptr);
 
-// Decodes a file into a 32-bit RGBA surface. Nothing on failure, with *error naming the file.
+// The largest image we decode: 16384 px a side and 64 Mi pixels (256 MiB as RGBA), from a file of
+// at most 256 MiB. Larger ones are refused from their header, before anything is allocated.
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr long long kMaxImagePixels = 1LL << 26;
+inline constexpr long long kMaxImageFileBytes = 256LL << 20;
+
+struct ImageSize {
+  long long width = 0, height = 0;
+};
+// The size a PNG, JPEG, GIF, WebP or BMP header claims; nullopt when it cannot be read.
+std::optional<ImageSize> image_header_size(const void* data, size_t size);
+
+// Decodes a file into a 32-bit RGBA surface. Nothing on failure, with *error naming the file;
+// an image beyond the limits above or of an unknown format is refused undecoded.
 SurfacePtr load_surface(const std::string& path, std::string* error = nullptr);
 SurfacePtr load_surface_from_memory(const void* data, size_t size, std::string* error = nullptr);
 SurfacePtr make_surface(int width, int height);  // RGBA32, cleared to transparent

@@ -153,7 +153,8 @@ void PlayView::reload_illustration() {
   illustration_ = base::is_plain_name(ill)
                       ? picture_from_file(scene_->chart_folder() + ill, &why)
                       : nullptr;
-  if (!illustration_) DebugLayer.add_text("无法读取曲绘: " + ill, "warn");
+  if (!illustration_)
+    DebugLayer.add_text("无法读取曲绘: " + ill + (why.empty() ? "" : " (" + why + ")"), "warn");
 }
 
 void PlayView::reload_line_pictures() {

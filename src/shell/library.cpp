@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/files.h"
 #include "core/file_io.h"
 
 namespace fs = std::filesystem;
@@ -81,38 +82,73 @@ std::vector<ChartEntry> load_charts(const std::string& charts_dir) {
   return list;
 }
 
+namespace {
+
+std::string without_trailing_slash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// Copies the tree under `from` into `to` (which exists). A link is copied as the file it names
+// when that file lies inside `root`; any other link refuses the copy, so nothing from outside the
+// chart folder is pulled in.
+std::string copy_tree(const fs::path& from, const fs::path& to, const fs::path& root) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(*it);
+  if (ec) return from.string() + ": " + ec.message();
+  // data.json last: a staging folder left by a crash is never taken for a chart.
+  std::stable_partition(entries.begin(), entries.end(), [](const fs::directory_entry& e) {
+    return e.path().filename() != "data.json";
+  });
+  for (const auto& e : entries) {
+    fs::path dst = to / e.path().filename();
+    auto st = e.symlink_status(ec);
+    if (ec) return e.path().string() + ": " + ec.message();
+    if (fs::is_symlink(st)) {
+      fs::path real = fs::canonical(e.path(), ec);
+      auto rel = real.lexically_relative(root);
+      bool inside = !ec && !rel.empty() && *rel.begin() != ".." && fs::is_regular_file(real, ec);
+      if (!inside) return e.path().string() + ": 链接指向谱面文件夹之外，未复制";
+      fs::copy_file(real, dst, ec);
+    } else if (fs::is_directory(st)) {
+      if (!fs::create_directory(dst, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+      if (ec) return dst.string() + ": " + ec.message();
+      if (auto why = copy_tree(e.path(), dst, root); !why.empty()) return why;
+      continue;
+    } else if (fs::is_regular_file(st)) {
+      fs::copy_file(e.path(), dst, ec);
+    } else {
+      continue;  // sockets, pipes and devices are no chart's files
+    }
+    if (ec) return e.path().string() + ": " + ec.message();
+  }
+  return "";
+}
+
+}  // namespace
+
 ChartActionResult copy_chart(const std::string& chart_folder) {
   ChartActionResult r;
   std::error_code ec;
-  if (!fs::is_directory(chart_folder, ec)) {
+  std::string source = without_trailing_slash(chart_folder);
+  if (!fs::is_directory(source, ec)) {
     r.message = "找不到谱面文件夹: " + chart_folder;
     r.type = "error";
     return r;
   }
-  std::string target = chart_folder;
+  std::string target = source;
   while (fs::exists(fs::symlink_status(target, ec))) target += "_Copy";
   fs::path dest(target);
-  fs::path staging = dest.parent_path() / ("." + dest.filename().string() + ".copying");
-  fs::remove_all(staging, ec);
   std::string failed;
-  if (!fs::create_directory(staging, ec) || ec) {
-    failed = staging.string() + ": " + ec.message();
-  } else {
-    std::vector<fs::path> files;
-    for (fs::directory_iterator it(chart_folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code e2;
-      if (it->is_regular_file(e2)) files.push_back(it->path());  // sub-folders stay behind
-    }
-    if (ec) failed = chart_folder + ": " + ec.message();
-    // data.json last: a staging folder left by a crash is never taken for a chart.
-    std::stable_partition(files.begin(), files.end(),
-                          [](const fs::path& f) { return f.filename() != "data.json"; });
-    for (const auto& f : files) {
-      if (!failed.empty()) break;
-      std::error_code e2;
-      fs::copy_file(f, staging / f.filename(), e2);
-      if (e2) failed = f.string() + ": " + e2.message();
-    }
+  fs::path staging;
+  fs::path root = fs::canonical(source, ec);
+  if (ec) {
+    failed = source + ": " + ec.message();
+  } else if (staging = base::make_temp_dir(dest.parent_path().string(), &failed);
+             !staging.empty()) {
+    failed = copy_tree(root, staging, root);
     if (failed.empty()) {
       fs::rename(staging, dest, ec);
       if (ec) failed = target + ": " + ec.message();
@@ -120,7 +156,7 @@ ChartActionResult copy_chart(const std::string& chart_folder) {
   }
   if (!failed.empty()) {
     std::error_code ignore;
-    fs::remove_all(staging, ignore);
+    if (!staging.empty()) fs::remove_all(staging, ignore);
     r.message = "复制谱面失败: " + failed;
     r.type = "error";
     return r;
@@ -133,32 +169,43 @@ ChartActionResult copy_chart(const std::string& chart_folder) {
 ChartActionResult delete_chart(const std::string& chart_folder) {
   ChartActionResult r;
   std::error_code ec;
-  if (!fs::is_directory(chart_folder, ec)) {
+  std::string folder = without_trailing_slash(chart_folder);
+  if (!fs::is_directory(folder, ec)) {
     r.message = "找不到谱面文件夹: " + chart_folder;
     r.type = "error";
     return r;
   }
+  // A chart folder that is a link: the link goes, whatever it points to stays.
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) {
+    if (fs::remove(folder, ec)) {
+      r.ok = true;
+      return r;
+    }
+    r.message = "删除谱面未完成: " + folder + ": " + ec.message();
+    r.type = "error";
+    return r;
+  }
   std::string failed;
-  fs::path data = fs::path(chart_folder) / "data.json";
+  fs::path data = fs::path(folder) / "data.json";
   if (fs::exists(fs::symlink_status(data, ec)) && !fs::remove(data, ec))
     failed = data.string() + ": " + ec.message();
   if (failed.empty()) {
     std::vector<fs::path> files;
-    for (fs::directory_iterator it(chart_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code e2;
       if (!it->is_directory(e2) || it->is_symlink(e2)) files.push_back(it->path());
     }
-    if (ec) failed = chart_folder + ": " + ec.message();
+    if (ec) failed = folder + ": " + ec.message();
     for (const auto& f : files) {
       std::error_code e2;
-      fs::remove(f, e2);
+      fs::remove(f, e2);  // a link itself, never its target
       if (e2 && failed.empty()) failed = f.string() + ": " + e2.message();
     }
   }
   if (failed.empty()) {
     std::error_code e2;
     // A folder that still holds sub-folders stays; without data.json it is no longer listed.
-    fs::remove(chart_folder, e2);
+    fs::remove(folder, e2);
   }
   if (!failed.empty()) {
     r.message = "删除谱面未完成: " + failed;

@@ -2,9 +2,12 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -84,6 +87,101 @@ TEST(Images, FailuresNameTheFile) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"bad.png"});
+}
+
+TEST(Images, RefusesHugeImagesFromTheHeaderBeforeDecoding) {
+  TempDir dir;
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto le16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  auto le32 = [&](uint32_t v) { return le16(v) + le16(v >> 16); };
+  auto png = [&](uint32_t w, uint32_t h) {
+    std::string ihdr = be32(13) + "IHDR" + be32(w) + be32(h) + std::string("\x08\x06\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + ihdr + be32(0) + std::string(41, '\0');
+  };
+  // The size sits behind an APP1 segment, as in a camera's file.
+  std::string jpeg = std::string("\xFF\xD8\xFF\xE1", 4) + char(0) + char(6) + "Exif" +
+                     std::string("\xFF\xC2\0\x11\x08", 5) + char(0xFD) + char(0xE8) + char(0xFD) +
+                     char(0xE8) + std::string(20, '\0');
+  // A small screen whose first frame claims more.
+  std::string gif = "GIF89a" + le16(10) + le16(10) + std::string("\0\0\0", 3) +
+                    std::string("\x21\xF9\x04\0\0\0\0\0", 8) + "," + le16(0) + le16(0) +
+                    le16(60000) + le16(60000) + std::string(8, '\0');
+  std::string webp = "RIFF" + le32(30) + "WEBPVP8X" + le32(10) + le32(0) + le16(29999) + char(0) +
+                     le16(29999) + char(0) + std::string(8, '\0');
+  std::string bmp = "BM" + std::string(12, '\0') + le32(40) + le32(100000) +
+                    le32(uint32_t(-100000)) + std::string(40, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    long long w, h;
+  } cases[] = {
+      {"claims40k.png", png(40000, 40000), 40000, 40000},  // 74 bytes
+      {"valid20k.png", png(20000, 20000), 20000, 20000},
+      {"square16k.png", png(16384, 16384), 16384, 16384},  // each side allowed, the area not
+      {"wide.png", png(100000, 1), 100000, 1},
+      {"big.jpg", jpeg, 65000, 65000},
+      {"frame.gif", gif, 60000, 60000},
+      {"canvas.webp", webp, 30000, 30000},
+      {"tall.bmp", bmp, 100000, 100000},
+  };
+  ASSERT_EQ(png(40000, 40000).size(), 74u);
+  for (const auto& c : cases) {
+    auto size = platform::image_header_size(c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(size) << c.name;
+    EXPECT_EQ(size->width, c.w) << c.name;
+    EXPECT_EQ(size->height, c.h) << c.name;
+    std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+    std::string err;
+    EXPECT_FALSE(platform::load_surface(dir / c.name, &err)) << c.name;
+    EXPECT_NE(err.find("图片过大"), std::string::npos) << c.name << ": " << err;
+    EXPECT_NE(err.find(c.name), std::string::npos) << err;
+    EXPECT_FALSE(platform::load_surface_from_memory(c.bytes.data(), c.bytes.size()));
+  }
+  // Real files of every format give their true size.
+  auto src = two_halves();
+  ASSERT_TRUE(platform::write_png(src.get(), dir / "a.png"));
+  ASSERT_EQ(IMG_SaveJPG(src.get(), (dir / "a.jpg").c_str(), 95), 0);
+  ASSERT_EQ(SDL_SaveBMP(src.get(), (dir / "a.bmp").c_str()), 0);
+  for (std::string f : {dir / "a.png", dir / "a.jpg", dir / "a.bmp",
+                        std::string(ORVALITH_TEST_DATA) + "/platform/two_halves.webp"}) {
+    std::ifstream in(f, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto size = platform::image_header_size(bytes.data(), bytes.size());
+    ASSERT_TRUE(size) << f;
+    EXPECT_EQ(size->width, 8) << f;
+    EXPECT_EQ(size->height, 4) << f;
+  }
+}
+
+TEST(Images, PngWriteOnAFullDiskFailsAndKeepsTheOldFile) {
+  TempDir dir;
+  auto small = two_halves();
+  ASSERT_TRUE(platform::write_png(small.get(), dir / "shot.png"));
+  auto before = fs::file_size(dir / "shot.png");
+  // Noise does not compress, so the encoded picture is far beyond the limit below.
+  auto big = platform::make_surface(256, 256);
+  auto* px = static_cast<Uint8*>(big->pixels);
+  std::mt19937 rng(7);
+  for (int i = 0; i < big->pitch * big->h; ++i) px[i] = static_cast<Uint8>(rng());
+  std::string err;
+  {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 16 * 1024;  // writes past this fail, as on a full disk
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    EXPECT_FALSE(platform::write_png(big.get(), dir / "shot.png", &err));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+  }
+  EXPECT_NE(err.find("shot.png"), std::string::npos) << err;
+  EXPECT_EQ(fs::file_size(dir / "shot.png"), before);
+  auto back = platform::load_surface(dir / "shot.png");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->w, 8);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 TEST(Images, WorkersDecodeAndTheCacheRemembersFailures) {

@@ -56,23 +56,63 @@ TEST(Library, ListsValidFoldersSortedAndSkipsBrokenOnes) {
   EXPECT_TRUE(load_charts(d.str() + "missing/").empty());
 }
 
-TEST(Library, CopyAddsCopySuffixAndKeepsHiddenFiles) {
+TEST(Library, CopyAddsCopySuffixAndKeepsHiddenFilesAndSubFolders) {
   TempDir d;
   d.write("charts/x/data.json", info("x"));
   d.write("charts/x/.editor", "{}");
-  d.write("charts/x/sub/keep", "not copied");
+  d.write("charts/x/img/deep/line.png", "texture");
   auto r1 = copy_chart(d.str() + "charts/x");
   auto r2 = copy_chart(d.str() + "charts/x");
   ASSERT_TRUE(r1.ok && r2.ok);
   EXPECT_EQ(r1.folder, d.str() + "charts/x_Copy");
   EXPECT_EQ(r2.folder, d.str() + "charts/x_Copy_Copy");
   EXPECT_EQ(slurp(d.path / "charts/x_Copy/.editor"), "{}");
-  EXPECT_FALSE(fs::exists(d.path / "charts/x_Copy/sub"));
+  EXPECT_EQ(slurp(d.path / "charts/x_Copy/img/deep/line.png"), "texture");
   EXPECT_EQ(names(load_charts(d.str() + "charts/")), (std::vector<std::string>{"x", "x", "x"}));
   // Nothing of the staging left behind.
   int entries = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(d.path / "charts")) ++entries;
   EXPECT_EQ(entries, 3);
+}
+
+TEST(Library, DeleteAndCopyNeverFollowALinkOutOfTheChartFolder) {
+  TempDir d;
+  d.write("elsewhere/data.json", info("far"));
+  d.write("elsewhere/precious.txt", "keep me");
+  fs::create_directories(d.path / "charts");
+  fs::create_directory_symlink(d.path / "elsewhere", d.path / "charts/linked");
+  // The chart folder is a link: only the link goes.
+  EXPECT_TRUE(delete_chart(d.str() + "charts/linked").ok);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(d.path / "charts/linked")));
+  EXPECT_EQ(slurp(d.path / "elsewhere/precious.txt"), "keep me");
+  EXPECT_TRUE(fs::exists(d.path / "elsewhere/data.json"));
+
+  // Links inside: a file link is removed as a link; a copy takes a link to a file inside as that
+  // file and refuses one that leads outside, leaving nothing.
+  d.write("charts/x/data.json", info("x"));
+  d.write("charts/x/song.ogg", "song");
+  fs::create_symlink("song.ogg", d.path / "charts/x/alias.ogg");
+  auto copy = copy_chart(d.str() + "charts/x");
+  ASSERT_TRUE(copy.ok) << copy.message;
+  EXPECT_EQ(slurp(d.path / "charts/x_Copy/alias.ogg"), "song");
+  EXPECT_FALSE(fs::is_symlink(d.path / "charts/x_Copy/alias.ogg"));
+  for (const char* outside : {"out.txt", "outdir"}) {
+    fs::path link = d.path / "charts/x" / outside;
+    if (std::string(outside) == "out.txt")
+      fs::create_symlink(d.path / "elsewhere/precious.txt", link);
+    else
+      fs::create_directory_symlink(d.path / "elsewhere", link);
+    auto refused = copy_chart(d.str() + "charts/x");
+    EXPECT_FALSE(refused.ok) << outside;
+    EXPECT_NE(refused.message.find(outside), std::string::npos) << refused.message;
+    EXPECT_FALSE(fs::exists(d.path / "charts/x_Copy_Copy"));
+    fs::remove(link);
+  }
+  fs::create_symlink(d.path / "elsewhere/precious.txt", d.path / "charts/x/out.txt");
+  EXPECT_TRUE(delete_chart(d.str() + "charts/x").ok);
+  EXPECT_FALSE(fs::exists(d.path / "charts/x"));
+  EXPECT_EQ(slurp(d.path / "elsewhere/precious.txt"), "keep me");
+  EXPECT_EQ(names(load_charts(d.str() + "charts/")), (std::vector<std::string>{"x"}));
 }
 
 TEST(Library, DeleteRemovesHiddenFilesAndReportsMissingFolders) {
