@@ -150,9 +150,8 @@ void PlayView::reload_illustration() {
   if (!scene_) return;
   const std::string ill = text_of(scene_->info, "illustration");
   std::string why;
-  illustration_ = base::is_plain_name(ill)
-                      ? picture_from_file(scene_->chart_folder() + ill, &why)
-                      : nullptr;
+  illustration_ =
+      base::is_plain_name(ill) ? picture_from_file(scene_->chart_folder() + ill, &why) : nullptr;
   if (!illustration_)
     DebugLayer.add_text("无法读取曲绘: " + ill + (why.empty() ? "" : " (" + why + ")"), "warn");
 }
