@@ -1168,18 +1168,29 @@ nlohmann::json editor_file_json(const PlayScene& ps, double editing) {
 }
 
 LoadResult save_nvo(const PlayScene& ps, const std::string& folder) {
+  return save_nvo(ps, folder, editor_file_json(ps, Game.current_time));
+}
+
+LoadResult save_nvo(const PlayScene& ps, const std::string& folder, const nlohmann::json& editor) {
   std::string chart = "chart.json";
   if (ps.info.is_object() && ps.info.contains("chart") && ps.info["chart"].is_string())
     chart = ps.info["chart"].get<std::string>();
   if (!base::is_plain_name(chart))
     return LoadResult::fail("data.json: chart: not a file name inside the chart folder");
+  base::remove_leftovers(folder);
+  const std::string names[3] = {chart, "data.json", ".editor"};
+  const std::string texts[3] = {write_chart_text(ps), dump_json(ps.info), dump_json(editor)};
+  std::vector<base::TempFile> files;
+  files.reserve(3);
+  std::vector<base::TempFile*> all;
   std::string err;
-  if (!write_file_atomic(folder + chart, write_chart_text(ps), &err)) return LoadResult::fail(err);
-  if (!write_file_atomic(folder + "data.json", dump_json(ps.info), &err))
-    return LoadResult::fail(err);
-  if (!write_file_atomic(folder + ".editor", dump_json(editor_file_json(ps, Game.current_time)),
-                         &err))
-    return LoadResult::fail(err);
+  for (int i = 0; i < 3; ++i) {
+    base::TempFile& f = files.emplace_back(folder + names[i]);
+    if (!f.ok()) return LoadResult::fail(f.error());
+    if (!f.write(texts[i], &err)) return LoadResult::fail(err);
+    all.push_back(&f);
+  }
+  if (!base::commit_all(all, &err)) return LoadResult::fail(err);
   return {};
 }
 

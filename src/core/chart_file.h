@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "core/judge_line.h"
 
 namespace core {
@@ -27,6 +28,9 @@ NotePtr note_from_json(const nlohmann::json& record, double bpm_factor,
 LoadResult load_line_json(const nlohmann::json& record, JudgeLine& line,
                           std::vector<NotePtr>& notes);
 
+// A name from data.json that must stay inside the chart folder: the one shared check.
+inline bool is_plain_file_name(std::string_view name) { return base::is_plain_name(name); }
+
 // data.json and .editor; `out` is untouched on failure.
 LoadResult read_info_file(const std::string& path, nlohmann::json& out);
 LoadResult read_editor_file(const std::string& path, nlohmann::json& out);
@@ -38,7 +42,11 @@ std::string write_chart_text(const PlayScene& ps);
 nlohmann::json editor_file_json(const PlayScene& ps, double editing);
 std::string local_time_stamp();
 
-// Writes the chart file, data.json and .editor into `folder` (ends with "/"), each atomically.
+// Writes the chart file, data.json and .editor into `folder` (ends with "/"). All three are
+// written beside their targets first and replace the old files only when every one is on disk;
+// on a failure the old files all stay. What an interrupted save left there goes first. The first
+// form writes the editing time of Game.current_time into .editor.
 LoadResult save_nvo(const PlayScene& ps, const std::string& folder);
+LoadResult save_nvo(const PlayScene& ps, const std::string& folder, const nlohmann::json& editor);
 
 }  // namespace core

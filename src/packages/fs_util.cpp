@@ -83,9 +83,25 @@ std::string free_folder(const std::string& parent, const std::string& name) {
   return p;
 }
 
+void remove_temp_leftovers(const std::string& data_dir) {
+  const std::string root = data_dir + ".tmp/";
+  base::remove_leftovers(root);
+  // Earlier imports named their folders "work-<digits>".
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    std::error_code e2;
+    if (n.size() > 5 && n.rfind("work-", 0) == 0 &&
+        n.find_first_not_of("0123456789", 5) == std::string::npos &&
+        fs::is_directory(it->symlink_status(e2)))
+      fs::remove_all(it->path(), e2);
+  }
+}
+
 std::string make_temp_dir(const std::string& data_dir, std::string* error) {
   std::string root = data_dir + ".tmp/";
   if (!make_dirs(root, error)) return "";
+  remove_temp_leftovers(data_dir);
   return base::make_temp_dir(root, error);
 }
 
@@ -183,3 +199,22 @@ std::string fmt(std::string pattern, const std::vector<std::string>& args) {
 }
 
 }  // namespace packages::detail
+
+namespace packages {
+
+void remove_leftovers(const std::string& data_dir) {
+  detail::remove_temp_leftovers(data_dir);
+  detail::remove_empty_temp_root(data_dir);
+  for (const char* sub : {"charts/", "skins/"}) {
+    const std::string dir = data_dir + sub;
+    base::remove_leftovers(dir);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      // A linked folder lies outside the data folder: not ours to clean.
+      if (fs::is_directory(it->symlink_status(e2))) base::remove_leftovers(it->path().string());
+    }
+  }
+}
+
+}  // namespace packages

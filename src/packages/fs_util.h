@@ -18,7 +18,9 @@ bool make_dirs(const std::string& path, std::string* error);
 void remove_tree(const std::string& path);
 // parent + name, or parent + name_1, name_2, ... whichever does not exist yet.
 std::string free_folder(const std::string& parent, const std::string& name);
-// A new empty folder under data_dir + ".tmp/"; "" on failure.
+// Removes what interrupted imports left under data_dir + ".tmp/".
+void remove_temp_leftovers(const std::string& data_dir);
+// A new empty folder under data_dir + ".tmp/", after the leftovers there; "" on failure.
 std::string make_temp_dir(const std::string& data_dir, std::string* error);
 // Removes data_dir + ".tmp/" when nothing is left in it.
 void remove_empty_temp_root(const std::string& data_dir);

@@ -304,6 +304,7 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
     if (auto e = read_json(dir + "/.editor", &why)) editor = std::move(*e);
   }
 
+  base::remove_leftovers(parent);  // an earlier export killed part-way
   platform::ZipWriter zip;
   if (!zip.open(r.target, &why)) return fail(why);
   for (const auto& f : files) {
@@ -335,7 +336,7 @@ ExportResult export_chart(const Env& env, const std::string& chart_dir,
         !zip.add("info.txt", ChartConverter::get_info_txt(info), &why))
       return fail(why);
   } else {
-    say(message, "NVO格式文件可能不被模拟器支持", "error");
+    say(message, "NVO格式文件可能不被模拟器支持", "warn");
   }
   if (!zip.commit(&why)) return fail(why);
   say_report(message, "导出" + name + "：", r.report);

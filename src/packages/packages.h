@@ -20,6 +20,10 @@ struct Env {
 // The program's own places, from Path.
 Env env_from_path();
 
+// Removes what interrupted imports, saves and exports left in the data folder (its .tmp folder, the
+// charts and skins folders and each chart and skin folder). Only names our writers use go.
+void remove_leftovers(const std::string& data_dir);
+
 // (text, type) with type "", "warn" or "error".
 using MessageSink = std::function<void(const std::string& text, const std::string& type)>;
 // (done, total), called after each item and once with (0, total) at the start.

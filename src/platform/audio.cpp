@@ -1,8 +1,10 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <soxr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,36 @@
 namespace platform {
 
 namespace {
+
+// The mp3 decoder under libsndfile prints each complaint about a damaged file to stderr, hundreds
+// for one bad song; the caller reports it once instead. One decode at a time holds stderr.
+class QuietStderr {
+ public:
+  QuietStderr() : lock_(mutex()) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  std::unique_lock<std::mutex> lock_;
+  int saved_ = -1;
+};
 
 double steady_seconds() {
   using namespace std::chrono;
@@ -60,6 +92,7 @@ int64_t wav_declared_frames(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<SoundData> load_sound(const std::string& path, std::string* error) {
+  QuietStderr quiet;
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) {

@@ -165,7 +165,7 @@ void ChartDrawer::draw(DrawList& out, const FrameTransform& tf, const core::Play
 
     if (line.text_visible && !line.text.empty()) {
       TextCmd& t = out.text();
-      t.text = std::string(line.text);
+      t.text = capped_text(line.text);
       t.x = cx;
       t.y = cy;
       t.size = line_text_size * z;

@@ -4,6 +4,7 @@
 // draws exactly what the window shows.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "play/hud.h"
@@ -69,5 +70,18 @@ struct DrawList {
   }
   TextCmd& text() { return texts.emplace_back(); }
 };
+
+// At most this many characters of a text are drawn (and shaped); a longer one ends in "…".
+inline constexpr size_t kMaxDrawnChars = 256;
+
+inline std::string capped_text(std::string_view utf8) {
+  size_t i = 0;
+  for (size_t chars = 0; i < utf8.size() && chars < kMaxDrawnChars; ++chars) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    i += c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  }
+  if (i >= utf8.size()) return std::string(utf8);
+  return std::string(utf8.substr(0, i)) + "…";
+}
 
 }  // namespace play

@@ -19,7 +19,9 @@ int EffectTiming::cell_at(double age) const {
 EffectTiming EffectTiming::from_pack(const nlohmann::json& data) {
   EffectTiming t;
   int c = 0, r = 0;
-  if (read_int_pair(data, "effect_grid", &c, &r) && c >= 1 && r >= 1) {
+  // A grid beyond any image we load (64 Mi pixels) has no cells to show.
+  if (read_int_pair(data, "effect_grid", &c, &r) && c >= 1 && r >= 1 &&
+      static_cast<long long>(c) * r <= (1LL << 26)) {
     t.columns = c;
     t.rows = r;
   }

@@ -192,14 +192,15 @@ void PlayView::reload_chart_info() {
 
 void PlayView::request_chart_texts() {
   // Glyphs of a chart's own texts join the font atlas before they are first shown.
-  std::string all = text_of(scene_->info, "name") + text_of(scene_->info, "level");
+  std::string all = capped_text(text_of(scene_->info, "name")) +
+                    capped_text(text_of(scene_->info, "level")) + "…";
   for (const auto& line : scene_->lines_list) {
     const core::EventManager* text =
         line->extended ? line->extended->channel(core::Channel::text) : nullptr;
     if (!text) continue;
     for (const auto& e : text->list) {
-      all += e->start_text();
-      all += e->end_text();
+      all += capped_text(e->start_text());
+      all += capped_text(e->end_text());
     }
   }
   platform::fonts::request_text(all);

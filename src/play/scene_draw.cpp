@@ -70,7 +70,7 @@ void draw_hud(DrawList& out, const FrameTransform& tf, const Hud& hud, const Hud
     const HudElement& e = hud.at(name);
     if (!e.visible || e.text.empty()) return;
     TextCmd& t = out.text();
-    t.text = e.text;
+    t.text = capped_text(e.text);
     t.anchor = e.anchor;
     double x = e.centre_x();
     if (e.anchor == Anchor::Left) x -= e.rect.w / 2;

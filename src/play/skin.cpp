@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "core/file_io.h"
 #include "core/messages.h"
@@ -61,7 +62,8 @@ bool read_int_pair(const nlohmann::json& data, const char* key, int* a, int* b) 
   const auto& y = (*it)[1];
   if (!x.is_number() || !y.is_number()) return false;
   double dx = x.get<double>(), dy = y.get<double>();
-  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  constexpr double kIntMax = std::numeric_limits<int>::max();
+  if (!(std::abs(dx) <= kIntMax) || !(std::abs(dy) <= kIntMax)) return false;
   *a = static_cast<int>(dx);
   *b = static_cast<int>(dy);
   return true;
@@ -114,6 +116,14 @@ SkinResult SkinService::reload_skins(const SkinMedia& media, bool remember) {
   if (!read_int_pair(data, "effect_grid", &cols, &rows) || cols < 1 || rows < 1)
     return {false, data_path + ": \"effect_grid\" must be [columns, rows]"};
 
+  // The grid cuts effect.png into cells: more cells than pixels cannot be drawn.
+  PictureRef effect = load_picture(media, pack + "effect.png");
+  if (!effect) effect = load_picture(media, fallback + "effect.png");
+  if (effect && (cols > effect->width || rows > effect->height))
+    return {false, data_path + ": \"effect_grid\" [" + std::to_string(cols) + ", " +
+                       std::to_string(rows) + "] has more cells than effect.png has pixels (" +
+                       std::to_string(effect->width) + "x" + std::to_string(effect->height) + ")"};
+
   std::array<bool, 2> hold_failed{false, false};
   for (int kind : kLoadOrder) {
     const std::string name = kind_name(kind);
@@ -162,8 +172,7 @@ SkinResult SkinService::reload_skins(const SkinMedia& media, bool remember) {
     hold_atlas[m] = c;
   }
 
-  hit_texture = load_picture(media, pack + "effect.png");
-  if (!hit_texture) hit_texture = load_picture(media, fallback + "effect.png");
+  hit_texture = effect;
   particle_hit_texture = load_picture(media, pack + "particle.png");
   if (!particle_hit_texture) particle_hit_texture = load_picture(media, fallback + "particle.png");
 

@@ -128,6 +128,7 @@ void make_data_dir() {
   Path.inti_file_data();
   if (!Path.check_dir("charts") || !Path.check_dir("skins"))
     DebugLayer.add_text("无法创建数据文件夹: " + Path.file_path, "error");
+  packages::remove_leftovers(Path.file_path);
   std::string error;
   if (!play::ensure_test_chart(&error)) DebugLayer.add_text("无法复制示例谱面: " + error, "error");
 }

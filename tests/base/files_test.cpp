@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 
+#include "support/full_disk.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,19 +41,6 @@ void put(const std::string& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// Writes beyond `bytes` fail with EFBIG, as on a full disk.
-struct FileSizeLimit {
-  rlimit old{};
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit lim = old;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old); }
-};
-
 long dead_pid() {
   pid_t child = ::fork();
   if (child == 0) ::_exit(0);
@@ -79,7 +68,7 @@ TEST(AtomicWrite, ReplacesWholeOrKeepsTheOldFile) {
 
   std::string big(64 * 1024, 'x'), err;
   {
-    FileSizeLimit full(4096);
+    FullDiskAfter full(4096);
     EXPECT_FALSE(base::write_file_atomic(target, big, &err));
   }
   EXPECT_NE(err.find("chart.json"), std::string::npos) << err;
@@ -95,7 +84,7 @@ TEST(AtomicWrite, CopyStreamsAndKeepsTheOldFileOnFailure) {
   put(d / "src.ogg", std::string(200000, 's'));
   put(d / "dst.ogg", "old");
   {
-    FileSizeLimit full(4096);
+    FullDiskAfter full(4096);
     EXPECT_FALSE(base::copy_file_atomic(d / "src.ogg", d / "dst.ogg"));
   }
   EXPECT_EQ(slurp(d / "dst.ogg"), "old");

@@ -1,10 +1,15 @@
 #include "core/chart_file.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "core/file_io.h"
 #include "model_fixture.h"
+#include "support/full_disk.h"
 
 using namespace core;
 using fixture::chart;
@@ -34,6 +39,13 @@ struct Files : ModelTest {
   std::string folder() const { return dir.string() + "/"; }
   std::string read(const std::string& name) const { return *read_file(folder() + name); }
 };
+
+long dead_pid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
 
 // Every kind of content the writer must get right.
 json rich_chart() {
@@ -123,6 +135,44 @@ TEST_F(Files, SaveWritesAllThreeAndReloadsToTheSameBytes) {
   ASSERT_TRUE(r) << r.error;
   ASSERT_TRUE(save_nvo(again, folder()));
   EXPECT_EQ(read("chart.json"), first);
+}
+
+TEST_F(Files, AFailedSaveKeepsEveryOldFile) {
+  PlayScene ps;
+  ps.info = data_template();
+  ps.info["chart"] = "chart.json";
+  ASSERT_TRUE(ps.load_chart(rich_chart()));
+  ASSERT_TRUE(save_nvo(ps, folder()));
+  const std::string chart = read("chart.json"), info = read("data.json"), editor = read(".editor");
+  // What a save killed part-way left: removed by the next save, other files kept.
+  const std::string dead = std::to_string(dead_pid());
+  for (std::string n : {std::string("chart.json.tmp123"), ".orvtmp-" + dead + "-abcdef"})
+    std::ofstream(folder() + n) << "partial";
+  std::ofstream(folder() + "notes.tmp") << "mine";
+
+  // A new chart and a data.json too big for the disk: the chart file alone would fit.
+  PlayScene other;
+  other.info = ps.info;
+  other.info["name"] = std::string(256 * 1024, 'n');
+  ASSERT_TRUE(other.load_chart(new_chart_template()));
+  const size_t room = write_chart_text(other).size() + 4096;
+  ASSERT_NE(write_chart_text(other), chart);
+  {
+    FullDiskAfter full(room);
+    auto r = save_nvo(other, folder());
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find("data.json"), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(read("chart.json"), chart);
+  EXPECT_EQ(read("data.json"), info);
+  EXPECT_EQ(read(".editor"), editor);
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".editor", "chart.json", "data.json", "notes.tmp"}));
+
+  ASSERT_TRUE(save_nvo(other, folder()));
+  EXPECT_EQ(read("chart.json"), write_chart_text(other));
 }
 
 TEST_F(Files, NotesThatStartTogetherKeepTheirOrderAcrossResaves) {

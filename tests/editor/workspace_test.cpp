@@ -150,14 +150,15 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheOldFilesAndSaysWhich) {
   scene->lines_list[0]->line_name = "changed";
   scene->info["name"] = "changed";
   // A read-only folder; where that does not stop this user (root), a folder in the way of the
-  // last file's staging does.
+  // last file does.
   fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const bool read_only = !std::ofstream(dir / "probe");
   if (!read_only) {
     fs::remove(dir / "probe");
     fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
-    fs::create_directories(dir / "..editor.saving" / "x");
+    fs::remove(dir / ".editor");
+    fs::create_directories(dir / ".editor" / "x");
   }
   EXPECT_FALSE(ws->save_nvo());
   run_posted();

@@ -2,9 +2,11 @@
 #include "packages/packages.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,6 +134,36 @@ class Packages : public ::testing::Test {
 
 }  // namespace
 
+TEST_F(Packages, LeftoversOfAKilledWriterGoBeforeTheNextWriteThere) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = ".orvtmp-" + std::to_string(child) + "-";
+  std::string dir = make_chart("left");
+  fs::path data = env.data_dir, out = root / "storage" / "out";
+  // An import, an export and a save killed part-way, in the older naming and ours.
+  write(data / ".tmp/work-123/big.ogg", "partial");
+  write(data / ".tmp" / (dead + "aaaaaa") / "x.json", "partial");
+  write(out / "left.pez.tmp42", "partial");
+  write(out / (dead + "bbbbbb"), "partial");
+  write(out / "keep.tmp", "not ours");
+  write(fs::path(dir) / "x.json.tmp77", "partial");
+  write(fs::path(dir) / (dead + "cccccc"), "partial");
+
+  ASSERT_TRUE(packages::export_chart(env, dir, "out/", 1, sink).ok);
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"keep.tmp", "left.pez"}));
+  ASSERT_TRUE(packages::import_packages(env, {(out / "left.pez").string()}, sink)[0].ok);
+  EXPECT_FALSE(fs::exists(data / ".tmp"));
+
+  packages::remove_leftovers(env.data_dir);  // as at start-up
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "x.json.tmp77"));
+  EXPECT_FALSE(fs::exists(fs::path(dir) / (dead + "cccccc")));
+  EXPECT_TRUE(fs::exists(fs::path(dir) / "x.json"));
+}
+
 TEST_F(Packages, ExportPathCompletion) {
   const std::string s = "/storage/emulated/0/";
   struct Case {
@@ -156,7 +188,8 @@ TEST_F(Packages, NvoExportHoldsEveryFileAndWarns) {
   EXPECT_EQ(r.target, env.storage_root + "out/song1.nvo");
   EXPECT_EQ(entries(r.target),
             (std::vector<std::string>{".editor", "data.json", "song1.ogg", "song1.png", "x.json"}));
-  EXPECT_TRUE(said("NVO格式文件可能不被模拟器支持", "error"));
+  EXPECT_TRUE(said("NVO格式文件可能不被模拟器支持", "warn"));
+  EXPECT_FALSE(said("NVO格式文件可能不被模拟器支持", "error"));
 
   // Export to a place that cannot be written: a failure, and said so.
   write(root / "storage" / "blocker", "file");

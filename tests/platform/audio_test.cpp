@@ -1,7 +1,9 @@
 #include "platform/audio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -91,6 +93,28 @@ TEST(GetStream, LoadsOnlyExistingFilesWithExactExtensions) {
   err.clear();
   EXPECT_EQ(platform::get_stream(dir / "broken.wav", &err), nullptr);
   EXPECT_NE(err.find("broken.wav"), std::string::npos);
+}
+
+TEST(GetStream, ADamagedMp3FailsWithoutADecoderFlood) {
+  TempDir dir;
+  std::string junk;
+  for (int i = 0; i < 3000; ++i)
+    junk += std::string("\xff\xfb\x90\x64", 4) + std::string(200, char(i));
+  std::ofstream(dir / "bad.mp3", std::ios::binary) << junk;
+  const std::string log = dir / "stderr.txt";
+  std::fflush(stderr);
+  int saved = ::dup(2);
+  int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(file, 2);
+  std::string err;
+  auto s = platform::get_stream(dir / "bad.mp3", &err);
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  std::ifstream in(log);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+  if (!s) EXPECT_NE(err.find("bad.mp3"), std::string::npos) << err;
 }
 
 TEST(GetStream, DecodesOggAndMp3ToTheirTrueLength) {

@@ -2,13 +2,13 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
+
+#include "support/full_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -167,14 +167,8 @@ TEST(Images, PngWriteOnAFullDiskFailsAndKeepsTheOldFile) {
   for (int i = 0; i < big->pitch * big->h; ++i) px[i] = static_cast<Uint8>(rng());
   std::string err;
   {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit lim = old;
-    lim.rlim_cur = 16 * 1024;  // writes past this fail, as on a full disk
-    ::setrlimit(RLIMIT_FSIZE, &lim);
+    FullDiskAfter full(16 * 1024);
     EXPECT_FALSE(platform::write_png(big.get(), dir / "shot.png", &err));
-    ::setrlimit(RLIMIT_FSIZE, &old);
   }
   EXPECT_NE(err.find("shot.png"), std::string::npos) << err;
   EXPECT_EQ(fs::file_size(dir / "shot.png"), before);

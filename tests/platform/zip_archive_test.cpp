@@ -17,6 +17,25 @@ TEST(ZipArchive, EntryNameSafety) {
     EXPECT_FALSE(platform::zip_entry_name_safe(bad)) << bad;
 }
 
+TEST(ZipArchive, ExtractsEntriesWithTheLongestNames) {
+  fs::path dir = fs::temp_directory_path() / ("orvalith_zip_long_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string name = std::string(251, 'n') + ".png";  // 255 bytes
+  platform::ZipWriter w;
+  ASSERT_TRUE(w.open((dir / "long.zip").string()));
+  ASSERT_TRUE(w.add(name, "pixels"));
+  ASSERT_TRUE(w.commit());
+  platform::ZipReader r;
+  ASSERT_TRUE(r.open((dir / "long.zip").string()));
+  long i = r.find(name);
+  ASSERT_GE(i, 0);
+  std::string err;
+  EXPECT_TRUE(r.extract_to(size_t(i), (dir / name).string(), &err)) << err;
+  std::ifstream in(dir / name);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "pixels");
+  fs::remove_all(dir);
+}
+
 TEST(ZipArchive, WritesAtomicallyAndReadsBack) {
   fs::path dir = fs::temp_directory_path() / ("orvalith_zip_" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -165,6 +165,29 @@ TEST(ChartDraw, HoldPiecesAndSides) {
   }
 }
 
+TEST(ChartDraw, LongTextsAreCutWithAnEllipsis) {
+  Fixture f(std::vector<playtest::NoteSpec>{{10}});
+  ASSERT_TRUE(f.ok);
+  f.at(1.0);
+  const std::string huge(10 << 20, 'x');
+  core::JudgeLine& line = *f.ps.lines_list[0];
+  line.text_visible = true;
+  line.text = huge;
+  play::ChartDrawer d;
+  play::LinePictures pics;
+  play::DrawList l;
+  d.draw(l, f.tf, f.ps, Skins, pics, Game.current_time);
+  ASSERT_EQ(l.texts.size(), 1u);
+  EXPECT_EQ(l.texts[0].text, std::string(play::kMaxDrawnChars, 'x') + "…");
+
+  std::string cjk, cut;
+  for (size_t i = 0; i < 1000; ++i) cjk += "谱";
+  for (size_t i = 0; i < play::kMaxDrawnChars; ++i) cut += "谱";
+  EXPECT_EQ(play::capped_text(cjk), cut + "…");
+  EXPECT_EQ(play::capped_text(cut), cut);
+  EXPECT_EQ(play::capped_text("短"), "短");
+}
+
 TEST(ChartDraw, LineImageColourAndHiding) {
   Fixture f(std::vector<playtest::NoteSpec>{{10}});
   ASSERT_TRUE(f.ok);

@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "fake_skin_media.h"
+#include "play/hit_effect.h"
 
 namespace fs = std::filesystem;
 
@@ -152,7 +153,11 @@ TEST_F(SkinTest, UnusablePackChangesNothing) {
     const char* data;
   };
   for (const Case& c : {Case{"none", ""}, Case{"notjson", "{oops"}, Case{"nogrid", "{}"},
-                        Case{"badgrid", R"({"effect_grid":[0,3]})"}}) {
+                        Case{"badgrid", R"({"effect_grid":[0,3]})"},
+                        Case{"hugegrid", R"({"effect_grid":[100000,100000]})"},
+                        Case{"grid65536", R"({"effect_grid":[65536,65536]})"},
+                        Case{"beyondint", R"({"effect_grid":[1e12,1]})"},
+                        Case{"widerthanimage", R"({"effect_grid":[101,1]})"}}) {
     fs::path p = make_pack(c.name, c.data);
     play::SkinResult r = load(p);
     EXPECT_FALSE(r.ok) << c.name;
@@ -160,6 +165,13 @@ TEST_F(SkinTest, UnusablePackChangesNothing) {
     EXPECT_EQ(Skins.textures, before_tex) << c.name;
     EXPECT_EQ(Option.get_text("extra", "current_skin"), good.string() + "/") << c.name;
   }
+}
+
+TEST(EffectTiming, GridsBeyondAnyImageKeepTheDefault) {
+  const int cells = play::EffectTiming::from_pack(nlohmann::json::object()).cells();
+  for (auto grid : {nlohmann::json{100000, 100000}, nlohmann::json{65536, 65536}})
+    EXPECT_EQ(play::EffectTiming::from_pack({{"effect_grid", grid}}).cells(), cells) << grid;
+  EXPECT_EQ(play::EffectTiming::from_pack({{"effect_grid", {4, 3}}}).cells(), 12);
 }
 
 TEST_F(SkinTest, DefaultPackCountsAsBuiltIn) {

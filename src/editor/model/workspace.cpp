@@ -120,42 +120,8 @@ bool Workspace::save_nvo() {
   if (!base::is_plain_name(chart))
     return fail(folder + "data.json: chart: 不是谱面文件夹里的文件名");
 
-  // Every text is made before anything is written, then each file is staged beside its target;
-  // only when all three are on disk do they replace the old ones.
-  struct File {
-    std::string name, text, staged;
-  };
-  // Filled in place: an initializer list would copy the chart text.
-  std::vector<File> files(3);
-  files[0].name = chart;
-  files[0].text = core::write_chart_text(scene_);
-  files[1].name = "data.json";
-  files[1].text = core::dump_json(scene_.info);
-  files[2].name = ".editor";
-  files[2].text = core::dump_json(get_editor_data());
-  auto unstage = [&] {
-    std::error_code ec;
-    for (const File& f : files)
-      if (!f.staged.empty()) std::filesystem::remove(f.staged, ec);
-  };
-  for (File& f : files) {
-    const std::string staged = folder + "." + f.name + ".saving";
-    std::string err;
-    if (!core::write_file_atomic(staged, f.text, &err)) {
-      unstage();
-      return fail(folder + f.name + ": " + err);
-    }
-    f.staged = staged;
-  }
-  for (File& f : files) {
-    std::error_code ec;
-    std::filesystem::rename(f.staged, folder + f.name, ec);
-    if (ec) {
-      unstage();
-      return fail(folder + f.name + ": " + ec.message());
-    }
-    f.staged.clear();
-  }
+  // All three files replace the old ones together, or none does.
+  if (auto r = core::save_nvo(scene_, folder, get_editor_data()); !r) return fail(r.error);
   last_error.clear();
   saved_size_ = history_.size();
   saved_position_ = history_.position();
