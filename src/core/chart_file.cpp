@@ -595,6 +595,9 @@ std::string read_bpm_list(object& root, BpmList& out) {
     }
     if (j != 2) return key + ": expected [time, bpm]";
     if (bp.bpm <= 0) return key + ": bpm must be above 0";
+    // So slow that one beat lasts longer than any number of seconds: no time of the chart,
+    // not even the blank layers a line is given, could be placed.
+    if (!std::isfinite(60.0 / bp.bpm)) return key + ": bpm too small: a beat would never end";
     out.push_back(bp);
     ++i;
   }
