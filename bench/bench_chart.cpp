@@ -17,6 +17,7 @@
 #include "core/chart_file.h"
 #include "core/file_io.h"
 #include "core/play_scene.h"
+#include "json_walk.h"
 
 // Counts allocations while `counting` is set, to show the frame path allocates nothing.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -50,41 +51,13 @@ const fs::path& chart_dir() {
 }
 std::string chart_file() { return (chart_dir() / "chart.json").string(); }
 
-double walk(simdjson::ondemand::value v) {
-  using simdjson::ondemand::json_type;
-  double s = 0;
-  switch (v.type().value()) {
-    case json_type::array:
-      for (auto x : v.get_array()) s += walk(x.value());
-      break;
-    case json_type::object:
-      for (auto f : v.get_object()) {
-        s += static_cast<double>(f.unescaped_key().value().size());
-        s += walk(f.value());
-      }
-      break;
-    case json_type::number:
-      s += v.get_double().value();
-      break;
-    case json_type::string:
-      s += static_cast<double>(v.get_string().value().size());
-      break;
-    case json_type::boolean:
-      s += v.get_bool().value() ? 1 : 0;
-      break;
-    case json_type::null:
-      break;
-  }
-  return s;
-}
-
 // Read + on-demand walk touching every value.
 double simdjson_walk_ms() {
   auto t0 = Clock::now();
   simdjson::padded_string text = simdjson::padded_string::load(chart_file()).value();
   static simdjson::ondemand::parser parser;
   auto doc = parser.iterate(text).value();
-  double s = walk(doc.get_value().value());
+  double s = bench::walk(doc.get_value().value());
   benchmark::DoNotOptimize(s);
   return ms_since(t0);
 }

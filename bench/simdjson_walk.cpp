@@ -6,37 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace {
-
-double walk(simdjson::ondemand::value v) {
-  using simdjson::ondemand::json_type;
-  double s = 0;
-  switch (v.type().value()) {
-    case json_type::array:
-      for (auto x : v.get_array()) s += walk(x.value());
-      break;
-    case json_type::object:
-      for (auto f : v.get_object()) {
-        s += static_cast<double>(f.unescaped_key().value().size());
-        s += walk(f.value());
-      }
-      break;
-    case json_type::number:
-      s += v.get_double().value();
-      break;
-    case json_type::string:
-      s += static_cast<double>(v.get_string().value().size());
-      break;
-    case json_type::boolean:
-      s += v.get_bool().value() ? 1 : 0;
-      break;
-    case json_type::null:
-      break;
-  }
-  return s;
-}
-
-}  // namespace
+#include "json_walk.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -52,7 +22,7 @@ int main(int argc, char** argv) {
   simdjson::ondemand::document doc = parser.iterate(text);
   double sum = 0;
   try {
-    sum = walk(doc.get_value().value());
+    sum = bench::walk(doc.get_value().value());
   } catch (const simdjson::simdjson_error& e) {
     std::fprintf(stderr, "simdjson_walk: %s\n", e.what());
     return 1;
