@@ -6,7 +6,11 @@ PKGS=(build-essential cmake pkg-config git python3
   libsdl2-dev libsdl2-image-dev libimgui-dev libfreetype-dev libfontconfig-dev fonts-noto-cjk
   libsndfile1-dev libsoxr-dev libzip-dev nlohmann-json3-dev libmuparser-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev jq zip unzip
-  sndfile-programs)
+  sndfile-programs
+  # the editor's song aids: time-stretching, spectrum, tempo and onsets
+  librubberband-dev libfftw3-dev libaubio-dev
+  # video export
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

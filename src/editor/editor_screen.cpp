@@ -8,6 +8,10 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "editor/line_manager_view.h"
+#include "editor/panel_bottom_view.h"
+#include "editor/panel_left_view.h"
+#include "editor/panel_right_view.h"
 #include "platform/fonts.h"
 #include "shell/services.h"
 #include "shell/shell_screen.h"
@@ -103,7 +107,11 @@ EditorScreen::EditorScreen(std::string chart_dir, play::PlayAudio audio)
 }
 
 EditorScreen::~EditorScreen() {
-  // The model goes before the scene it points into.
+  // The panels go first, then the model, before the scene it points into.
+  line_manager_.reset();
+  right_.reset();
+  bottom_.reset();
+  left_.reset();
   workspace_.reset();
   events_.reset();
   notes_.reset();
@@ -137,6 +145,10 @@ bool EditorScreen::open() {
   workspace_->view_size_changed = [this](double v) { view_size_changed(v); };
   preview_value_ = scene.view_size;
   chart_end_ = chart_end();
+  left_ = std::make_unique<PanelLeft>(*this);
+  bottom_ = std::make_unique<PanelBottom>(*this);
+  right_ = std::make_unique<PanelRight>(*this);
+  line_manager_ = std::make_unique<LineManagerView>(*this);
   // The preview starts its song on loading; the editor keeps it still until play is pressed.
   if (core::SongClock* clock = preview_.audio().clock.get()) clock->set_paused(true);
   return true;
@@ -294,6 +306,10 @@ void EditorScreen::gui() {
     draw_timeline(*events_, layout_.event_timeline, event_draw_, false);
     draw_time_skip();
     draw_bar();
+    left_->gui(layout_.left_panel);
+    right_->gui(layout_.right_panel);
+    bottom_->gui(layout_.bar);
+    line_manager_->gui();
   }
   popups_.draw();
 }

@@ -33,6 +33,11 @@ struct EditorLayout {
   double strip_scale = 1;              // window pixels per timeline pixel
 };
 
+class PanelLeft;
+class PanelBottom;
+class PanelRight;
+class LineManagerView;
+
 class EditorScreen : public platform::Screen {
  public:
   explicit EditorScreen(std::string chart_dir, play::PlayAudio audio = {});
@@ -80,6 +85,11 @@ class EditorScreen : public platform::Screen {
   Workspace& workspace() { return *workspace_; }
   shell::PopUpHost& popups() { return popups_; }
   const EditorLayout& layout() const { return layout_; }
+  // The panels around the timelines and the line manager (built by open()).
+  PanelLeft& panel_left() { return *left_; }
+  PanelBottom& panel_bottom() { return *bottom_; }
+  PanelRight& panel_right() { return *right_; }
+  LineManagerView& line_manager() { return *line_manager_; }
   bool opened_workspace() const { return workspace_ && workspace_->opened(); }
 
   // Lays the screen out for a window size (also sizes the timelines).
@@ -108,6 +118,10 @@ class EditorScreen : public platform::Screen {
   std::unique_ptr<NoteShower> notes_;
   std::unique_ptr<EventShower> events_;
   std::unique_ptr<Workspace> workspace_;
+  std::unique_ptr<PanelLeft> left_;
+  std::unique_ptr<PanelBottom> bottom_;
+  std::unique_ptr<PanelRight> right_;
+  std::unique_ptr<LineManagerView> line_manager_;
   shell::PopUpHost popups_;
   EditorLayout layout_;
   StripDraw note_draw_, event_draw_;
