@@ -64,20 +64,27 @@ LoadResult PlayScene::load_chart_info() {
   info = std::move(new_info);
   editor_data = std::move(new_editor);
   offset = info["offset"].get<double>();
-  if (song) {
-    // Only these extensions, as written, are songs.
-    std::string name = info["song"].get<std::string>();
-    auto dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    std::string path = folder + name;
-    bool paused = song->paused();
-    if ((ext == "wav" || ext == "mp3" || ext == "ogg") && base::is_plain_name(name) &&
-        std::filesystem::is_regular_file(path, ec) && song->load(path)) {
-      song->play_from_start();
-      song->set_paused(paused);
-    }
-  }
+  load_song();
   return {};
+}
+
+bool PlayScene::load_song() {
+  if (!song) return false;
+  // Only these extensions, as written, are songs.
+  auto it = info.find("song");
+  std::string name = it != info.end() && it->is_string() ? it->get<std::string>() : "";
+  auto dot = name.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  std::string path = chart_folder() + name;
+  std::error_code ec;
+  bool paused = song->paused();
+  if ((ext == "wav" || ext == "mp3" || ext == "ogg") && base::is_plain_name(name) &&
+      std::filesystem::is_regular_file(path, ec) && song->load(path)) {
+    song->play_from_start();
+    song->set_paused(paused);
+    return true;
+  }
+  return false;
 }
 
 LoadResult PlayScene::load_chart_file() {

@@ -103,6 +103,9 @@ class PlayScene {
   // scene's chart when a file is missing or malformed.
   LoadResult open();
   LoadResult load_chart_info();
+  // (Re)loads the song the info names, keeping its paused or playing state and starting from its
+  // beginning. False when the info names no readable wav, mp3 or ogg file.
+  bool load_song();
   // Reads the chart file named by the info from the chart folder.
   LoadResult load_chart_file();
   LoadResult load_chart_file(const std::string& path);

@@ -654,7 +654,12 @@ void EditorScreen::key(const platform::KeyEvent& e) {
   const bool ctrl = e.mods & KMOD_CTRL, shift = e.mods & KMOD_SHIFT;
   if (e.key == SDLK_ESCAPE || e.key == SDLK_AC_BACK) {
     if (e.repeat) return;
-    if (!popups_.escape() && !popups_.any_visible()) exit_editor();
+    if (popups_.escape() || popups_.any_visible()) return;
+    if (line_manager_ && line_manager_->is_open()) {
+      line_manager_->close();
+      return;
+    }
+    exit_editor();
     return;
   }
   if (e.gui_captured || popups_.any_visible()) return;

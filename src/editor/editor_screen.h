@@ -75,6 +75,8 @@ class EditorScreen : public platform::Screen {
   void change_edit_event_layer(int layer);
   // Sizes the preview for a width-to-height ratio.
   void view_size_changed(double value);
+  // The chart-info editor moved the chart folder: reset reopens it from there.
+  void chart_moved(const std::string& folder) { chart_dir_ = folder; }
 
   play::PlayView& preview() { return preview_; }
   EditorState& state() { return *state_; }

@@ -1,12 +1,112 @@
 #include "editor/line_editor_view.h"
 
+#include <imgui.h>
+
 #include "editor/editor_screen.h"
+#include "platform/fonts.h"
+#include "shell/ui.h"
+#include "shell/widgets_draw.h"
 
 namespace editor {
 
-LineEditorView::LineEditorView(EditorScreen& screen) : screen_(screen) {}
+namespace {
+
+const bool kTexts = platform::fonts::add_display_text(
+    "判定线分组名称图片父线编号（-1为无）覆盖开关绘制顺序绑定界面元素没有选中的判定线：");
+
+}  // namespace
+
+LineEditorView::LineEditorView(EditorScreen& screen)
+    : screen_(screen), model_(screen.preview().scene()) {
+  (void)kTexts;
+  model_.texture_changed = [this](core::JudgeLine&) { screen_.preview().reload_line_pictures(); };
+  // Any negative number means no parent, and a number past the last line is refused with its
+  // message, so the box itself limits nothing that matters.
+  father_.integer_mode = true;
+  father_.min_value = -1e6;
+  father_.max_value = 1e6;
+  father_.value_changed = [this](double v) { commit_father(v); };
+  order_.integer_mode = true;
+  order_.min_value = -1e6;
+  order_.max_value = 1e6;
+  order_.value_changed = [this](double v) { commit_order(v); };
+  sync();
+}
+
 LineEditorView::~LineEditorView() = default;
 
-void LineEditorView::gui() {}
+void LineEditorView::sync() {
+  core::JudgeLinePtr line = screen_.state().current_line_ptr();
+  if (line != shown_) {
+    shown_ = line;
+    model_.load_data(line.get());
+  }
+  show_fields();
+}
+
+void LineEditorView::show_fields() {
+  const core::JudgeLine* l = model_.editing_line;
+  ui::show_quietly(father_, l ? l->father : -1);
+  ui::show_quietly(order_, l ? l->z_order : 0);
+}
+
+void LineEditorView::commit_group(const std::string& text) { model_.set_group(text); }
+void LineEditorView::commit_name(const std::string& text) { model_.set_line_name(text); }
+void LineEditorView::commit_texture(const std::string& text) { model_.set_line_texture(text); }
+
+void LineEditorView::commit_father(double value) {
+  model_.set_father(value);
+  show_fields();
+}
+
+void LineEditorView::commit_cover(int index) { model_.set_cover(index); }
+
+void LineEditorView::commit_order(double value) {
+  model_.set_z_order(value);
+  show_fields();
+}
+
+void LineEditorView::commit_attach(int index) { model_.set_ui_link(index); }
+
+void LineEditorView::gui() {
+  sync();
+  const core::JudgeLine* l = model_.editing_line;
+  if (!l) {
+    ImGui::TextUnformatted("没有选中的判定线");
+    return;
+  }
+  const float w = ImGui::GetContentRegionAvail().x;
+  shell::ui::Id scope("line_editor");
+  ImGui::Text("判定线 %d", l->id);
+
+  std::string text;
+  ui::caption("分组");
+  if (group_.draw("##group", l->group, &text, w)) commit_group(text);
+  ui::caption("名称");
+  if (name_.draw("##line_name", l->line_name, &text, w)) commit_name(text);
+  ui::caption("图片");
+  if (texture_.draw("##line_texture", l->line_texture, &text, w)) commit_texture(text);
+
+  ui::caption("父线编号（-1为无）");
+  shell::ui::number_box("father", father_, w);
+  ui::caption("绘制顺序");
+  shell::ui::number_box("order", order_, w);
+
+  ui::caption("覆盖");
+  const int cover = model_.cover_index();
+  if (shell::ui::button(cover == 0 ? "开##cover" : "关##cover", w))
+    commit_cover(cover == 0 ? 1 : 0);
+
+  ui::caption("绑定界面元素");
+  const auto& items = LineEditor::attach_ui_items();
+  const int current = model_.attach_ui_index();
+  ImGui::SetNextItemWidth(w);
+  if (ImGui::BeginCombo("##attach_ui", items[current].c_str())) {
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+      if (shell::ui::selectable(items[i].c_str(), i == current, w)) commit_attach(i);
+    ImGui::EndCombo();
+  }
+  shell::ui::record("attach_ui");
+}
 
 }  // namespace editor

@@ -184,6 +184,13 @@ void PlayView::reload_title() {
   request_chart_texts();
 }
 
+bool PlayView::reload_song() {
+  if (!scene_ || !audio_.clock) return false;
+  if (scene_->load_song()) return true;
+  DebugLayer.add_text("无法读取音乐: " + text_of(scene_->info, "song"), "warn");
+  return false;
+}
+
 void PlayView::reload_chart_info() {
   reload_title();
   reload_illustration();

@@ -74,6 +74,11 @@ class PlayView {
   void reload_title();
   void reload_illustration();
   void reload_chart_info();
+  // The song the info names, read anew (only when the info's song changed: it starts over).
+  bool reload_song();
+  // The pictures shown: the lines' and the illustration (null when it could not be read).
+  const LinePictures& line_pictures() const { return line_pics_; }
+  const Picture* illustration() const { return illustration_.get(); }
 
   // Camera zoom about the view's centre: below 1 shows the world beyond the picture's edges
   // (still clipped to the picture), above 1 looks closer.

@@ -50,6 +50,15 @@ void LineManager::load_lines(const std::vector<core::JudgeLinePtr>& lines) {
     DebugLayer.add_text("这些线的父线成环或不存在，放在最上层: " + ids, "warn");
   }
   if (select_line_id >= static_cast<int>(lines.size())) select_line_id = 0;
+  // The title names the chosen line as it reads now.
+  if (chosen()) title = tree_.items[select_line_id].text;
+}
+
+bool LineManager::choose(int id) {
+  if (id < 0 || id >= static_cast<int>(tree_.items.size())) return false;
+  select_line_id = id;
+  title = tree_.items[id].text;
+  return true;
 }
 
 bool LineManager::select(const std::string& item_text) {
@@ -60,9 +69,7 @@ bool LineManager::select(const std::string& item_text) {
   if (ec != std::errc() || p != num.data() + num.size() || id < 0 ||
       id >= static_cast<int>(tree_.items.size()))
     return false;
-  select_line_id = id;
-  title = item_text;
-  return true;
+  return choose(id);
 }
 
 }  // namespace editor

@@ -30,6 +30,16 @@ class LineManager {
   const LineTree& tree() const { return tree_; }
   // A tree item was chosen by its text: the number before the first "_".
   bool select(const std::string& item_text);
+  // Chooses line `id` of the tree as listed (false when it has no such line).
+  bool choose(int id);
+  // Nothing chosen: after a deletion the numbers moved, so no line is chosen by accident.
+  void clear_choice() {
+    select_line_id = -1;
+    title.clear();
+  }
+  bool chosen() const {
+    return select_line_id >= 0 && select_line_id < static_cast<int>(tree_.items.size());
+  }
   int select_line_id = 0;
   std::string title;
   std::string delete_title() const { return "删除线"; }

@@ -35,6 +35,7 @@ bool TempoEditor::apply(const core::BpmList& list) {
     DebugLayer.add_text(r.error, "error");
     return false;
   }
+  Game.bpm = list.front().bpm;
   add_cards();
   return true;
 }

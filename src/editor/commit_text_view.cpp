@@ -1,0 +1,40 @@
+#include "editor/commit_text_view.h"
+
+#include <imgui.h>
+
+#include <utility>
+
+#include "shell/ui.h"
+
+namespace editor::ui {
+
+bool CommitText::draw(const char* id, const std::string& value, std::string* out, float width) {
+  std::string text = editing_ ? copy_ : value;
+  shell::ui::input_text(id, &text, nullptr, width);
+  if (ImGui::IsItemActive()) {
+    copy_ = text;
+    editing_ = true;
+    return false;
+  }
+  if (!editing_) return false;
+  // Enter or a press elsewhere: the field was let go this frame.
+  editing_ = false;
+  if (text == value) return false;
+  *out = std::move(text);
+  return true;
+}
+
+void caption(const char* text) {
+  shell::ui::StyleColor c(ImGuiCol_Text, IM_COL32(200, 200, 210, 255));
+  ImGui::TextUnformatted(text);
+}
+
+void show_quietly(shell::NumberBox& box, double v) {
+  if (box.value() == v) return;
+  auto listener = std::move(box.value_changed);
+  box.value_changed = nullptr;
+  box.set_value(v);
+  box.value_changed = std::move(listener);
+}
+
+}  // namespace editor::ui

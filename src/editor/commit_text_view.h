@@ -1,0 +1,29 @@
+#pragma once
+// Small pieces the line, chart-info and tempo sections share: a text field that edits a copy and
+// hands it over once, a caption over a field, and a number box set from the model without
+// sending its change on.
+#include <string>
+
+#include "shell/widgets.h"
+
+namespace editor::ui {
+
+class CommitText {
+ public:
+  // Shows `value` unless it is being typed in. True, with the text in *out, once editing ended
+  // (Enter or focus lost) on a text other than `value`: a half-typed name never reaches the chart.
+  bool draw(const char* id, const std::string& value, std::string* out, float width = -1);
+  bool editing() const { return editing_; }
+
+ private:
+  std::string copy_;
+  bool editing_ = false;
+};
+
+// A dim caption over the field that follows it.
+void caption(const char* text);
+
+// The box shows v; its listener is not told (the value came from the model).
+void show_quietly(shell::NumberBox& box, double v);
+
+}  // namespace editor::ui
