@@ -3,6 +3,7 @@
 // with eased events and speed ramps, extended events, notes of all kinds, several tempo pairs.
 // The chart file is compact JSON (any JSON is read; saving pretty-prints it).
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -178,5 +179,13 @@ class ChartGen {
   std::mt19937 rng_;
   std::string s_;
 };
+
+// The chart folder benchmarks use: ORVALITH_BENCH_CHART, or the generated chart, made once.
+inline std::filesystem::path bench_chart_folder() {
+  if (const char* env = std::getenv("ORVALITH_BENCH_CHART")) return env;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "orvalith_bench_chart";
+  if (!std::filesystem::exists(dir / "chart.json")) ChartGen(GenOptions{}).write_folder(dir);
+  return dir;
+}
 
 }  // namespace bench
