@@ -1,5 +1,6 @@
-// orvalith render-audio CHART_DIR --out FILE.wav [--from T0] [--to T1] [--no-song]: the song and
-// every hit sound through the play screen's mixer into a WAV; no audio device is touched.
+// orvalith render-audio CHART_DIR --out FILE.wav [--from T0] [--to T1] [--no-song] [--rate R]
+// [--keep-pitch]: the song and every hit sound through the play screen's mixer into a WAV; no
+// audio device is touched.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,13 @@ int run(const std::vector<std::string>& args) {
       if (!value(o.out) || o.out.empty()) return fail("--out wants a WAV file");
     } else if (a == "--no-song") {
       o.song = false;
+    } else if (a == "--rate") {
+      double r = 0;
+      if (!value(v) || !number(v, r) || r < 0.1 || r > 4)
+        return fail("--rate wants a playback rate from 0.1 to 4, e.g. --rate 0.75");
+      o.rate = r;
+    } else if (a == "--keep-pitch") {
+      o.keep_pitch = true;
     } else if (o.chart_dir.empty() && a.rfind("--", 0) != 0) {
       o.chart_dir = a;
     } else {
@@ -50,7 +58,9 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (o.chart_dir.empty() || o.out.empty())
-    return fail("usage: render-audio CHART_DIR --out FILE.wav [--from T0] [--to T1] [--no-song]");
+    return fail(
+        "usage: render-audio CHART_DIR --out FILE.wav [--from T0] [--to T1] [--no-song] [--rate R] "
+        "[--keep-pitch]");
   std::error_code ec;
   if (!std::filesystem::is_directory(o.chart_dir, ec))
     return fail("not a chart folder: " + o.chart_dir);
@@ -77,8 +87,11 @@ int run(const std::vector<std::string>& args) {
 }
 
 const app::CommandRegistrar reg(
-    {"render-audio", "render-audio CHART_DIR --out FILE.wav [--from T0] [--to T1] [--no-song]",
-     "mix the song and every hit sound into a WAV, as the play screen plays them (no device)",
+    {"render-audio",
+     "render-audio CHART_DIR --out FILE.wav [--from T0] [--to T1] [--no-song] [--rate R] "
+     "[--keep-pitch]",
+     "mix the song and every hit sound into a WAV, as the play screen plays them (no device); "
+     "--rate plays at another speed, --keep-pitch keeps the song's pitch there",
      run});
 
 }  // namespace

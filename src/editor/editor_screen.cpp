@@ -13,6 +13,7 @@
 #include "editor/panel_left_view.h"
 #include "editor/panel_right_view.h"
 #include "platform/fonts.h"
+#include "play/mixer_audio.h"
 #include "shell/services.h"
 #include "shell/shell_screen.h"
 #include "shell/ui.h"
@@ -149,6 +150,7 @@ bool EditorScreen::open() {
   bottom_ = std::make_unique<PanelBottom>(*this);
   right_ = std::make_unique<PanelRight>(*this);
   line_manager_ = std::make_unique<LineManagerView>(*this);
+  waveform_.view = saved_song_view();
   // The preview starts its song on loading; the editor keeps it still until play is pressed.
   if (core::SongClock* clock = preview_.audio().clock.get()) clock->set_paused(true);
   return true;
@@ -280,6 +282,22 @@ void EditorScreen::process(double dt) {
     s->advance(dt);
   }
   build_timelines();
+  feed_song_view();
+}
+
+void EditorScreen::feed_song_view() {
+  // The song the preview plays now (the info editor may have changed it).
+  auto* mixer_clock = dynamic_cast<play::MixerClock*>(preview_.audio().clock.get());
+  std::shared_ptr<const platform::SoundData> song =
+      mixer_clock && mixer_clock->loaded() ? mixer_clock->mixer().song() : nullptr;
+  if (!song) return;
+  waveform_.analysis.start({song, song->samples.data(), song->frames(), song->rate});
+}
+
+double EditorScreen::song_offset() const {
+  const core::SongClock* clock = preview_.audio().clock.get();
+  const double pitch = clock && clock->pitch() > 0 ? clock->pitch() : 1.0;
+  return preview_.scene().offset / 1000.0 * pitch;
 }
 
 void EditorScreen::build_timelines() {
@@ -327,6 +345,7 @@ void EditorScreen::draw_timeline(const Shower& s, const play::Rect& r, const Str
   const float label_size = float(Shower::label_font_size * u);
 
   dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), kBackdrop);
+  if (notes) waveform_.draw(dl, {x0, y0, x1 - x0, y1 - y0}, s, u, song_offset());
   // Grid labels stand beside the strip, so only their own column clips them.
   const float lx0 = s.beat_text_pos_right ? x1 : x0 - float(220 * u);
   dl->PushClipRect(ImVec2(lx0, y0), ImVec2(lx0 + float(220 * u), y1), true);
@@ -687,6 +706,13 @@ void EditorScreen::key(const platform::KeyEvent& e) {
     case SDLK_DOWN:
     case SDLK_LEFT:
       step_clock(-1);
+      break;
+    case SDLK_w:
+      // Waveform, spectrum, nothing, round again.
+      if (!e.repeat) {
+        waveform_.view = SongView((int(waveform_.view) + 1) % 3);
+        save_song_view(waveform_.view);
+      }
       break;
     case SDLK_1:
     case SDLK_2:

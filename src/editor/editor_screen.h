@@ -14,6 +14,7 @@
 #include "editor/model/shower_events.h"
 #include "editor/model/shower_notes.h"
 #include "editor/model/workspace.h"
+#include "editor/waveform_view.h"
 #include "platform/app_loop.h"
 #include "play/play_view.h"
 #include "shell/popup.h"
@@ -92,6 +93,7 @@ class EditorScreen : public platform::Screen {
   PanelBottom& panel_bottom() { return *bottom_; }
   PanelRight& panel_right() { return *right_; }
   LineManagerView& line_manager() { return *line_manager_; }
+  WaveformView& waveform() { return waveform_; }
   bool opened_workspace() const { return workspace_ && workspace_->opened(); }
 
   // Lays the screen out for a window size (also sizes the timelines).
@@ -111,6 +113,8 @@ class EditorScreen : public platform::Screen {
   Shower* shower_at(double x, double y, play::Rect* rect);
   void route_pointer(const platform::PointerEvent& e);
   double chart_end() const;
+  void feed_song_view();
+  double song_offset() const;
 
   std::string chart_dir_;
   play::PlayView preview_;
@@ -126,6 +130,7 @@ class EditorScreen : public platform::Screen {
   std::unique_ptr<LineManagerView> line_manager_;
   shell::PopUpHost popups_;
   EditorLayout layout_;
+  WaveformView waveform_;
   StripDraw note_draw_, event_draw_;
   double preview_value_ = 1.78;
   double chart_end_ = 0;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <rubberband/RubberBandStretcher.h>
 #include <sndfile.h>
 #include <soxr.h>
 #include <unistd.h>
@@ -198,6 +199,7 @@ void Mixer::reset_song_state(double seconds) {
     soxr_clear(soxr_);
     if (!soxr_fixed_) soxr_set_io_ratio(soxr_, soxr_ratio_, 0);
   }
+  stretch_primed_ = false;  // a stretch starts clean from here
   last_pos_ = last_end_ = frame / sr;
   last_mix_time_ = clock_();
   last_buffer_wall_ = 0;
@@ -282,6 +284,118 @@ void Mixer::set_pitch(double pitch) {
 double Mixer::pitch() const {
   std::lock_guard lock(mutex_);
   return pitch_;
+}
+
+void Mixer::set_keep_pitch(bool keep) {
+  std::lock_guard lock(mutex_);
+  keep_pitch_ = keep;
+}
+
+bool Mixer::keep_pitch() const {
+  std::lock_guard lock(mutex_);
+  return keep_pitch_;
+}
+
+void Mixer::drop_stretcher() {
+  if (!stretch_) return;
+  stretch_.reset();
+  // What the stretcher held is gone: go on from what has been played.
+  read_cursor_ = static_cast<size_t>(content_pos_);
+  flushing_ = false;
+}
+
+int Mixer::mix_stretched(float* buf, int frames, double ratio) {
+  using RubberBand::RubberBandStretcher;
+  const SoundData& s = *song_;
+  const size_t total = s.frames();
+  // Output at the mixer's rate is read as the song's rate, so the stretch also carries the rate
+  // change: time x out/in / pitch, and a pitch scale that undoes the rate's shift.
+  const double time_ratio = 1.0 / ratio;
+  const double pitch_scale = static_cast<double>(s.rate) / rate_;
+  if (!stretch_ || stretch_rate_ != s.rate) {
+    stretch_ = std::make_unique<RubberBandStretcher>(
+        static_cast<size_t>(s.rate), 2,
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFaster,
+        time_ratio, pitch_scale);
+    stretch_rate_ = s.rate;
+    stretch_primed_ = false;
+    if (soxr_) {
+      soxr_delete(soxr_);
+      soxr_ = nullptr;
+    }
+  }
+  if (!stretch_primed_) {
+    stretch_->reset();
+    stretch_->setTimeRatio(time_ratio);
+    stretch_->setPitchScale(pitch_scale);
+    read_cursor_ = static_cast<size_t>(content_pos_);
+    // Silence ahead and the delay cut from the output: sample i out is song frame i x ratio.
+    size_t pad = stretch_->getPreferredStartPad();
+    stretch_discard_ = stretch_->getStartDelay();
+    std::vector<float> zeros(std::max<size_t>(pad, 1), 0.f);
+    const float* in[2] = {zeros.data(), zeros.data()};
+    while (pad > 0) {
+      size_t n = std::min(pad, zeros.size());
+      stretch_->process(in, n, false);
+      pad -= n;
+    }
+    stretch_final_ = false;
+    stretch_primed_ = true;
+  } else if (stretch_->getTimeRatio() != time_ratio) {
+    stretch_->setTimeRatio(time_ratio);
+  }
+  int got = 0;
+  for (int guard = 0; got < frames && guard < 4096; ++guard) {
+    int avail = stretch_->available();
+    if (avail < 0) {  // everything out after the end
+      playing_ = false;
+      finished_pending_.fetch_add(1);
+      break;
+    }
+    if (avail > 0) {
+      const size_t want = stretch_discard_ > 0 ? std::min<size_t>(avail, stretch_discard_)
+                                               : std::min<size_t>(avail, frames - got);
+      for (auto& p : planar_) p.resize(std::max(p.size(), want));
+      float* out[2] = {planar_[0].data(), planar_[1].data()};
+      const size_t n = stretch_->retrieve(out, want);
+      if (stretch_discard_ > 0) {
+        stretch_discard_ -= std::min(stretch_discard_, n);
+        continue;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        buf[(got + i) * 2] = planar_[0][i];
+        buf[(got + i) * 2 + 1] = planar_[1][i];
+      }
+      got += static_cast<int>(n);
+      continue;
+    }
+    if (stretch_final_) break;  // draining; more comes next time
+    size_t left = total - std::min(read_cursor_, total);
+    if (left == 0) {
+      if (loop_ && total > 0) {
+        finished_pending_.fetch_add(1);
+        read_cursor_ = 0;
+        continue;
+      }
+      const float* none[2] = {planar_[0].data(), planar_[1].data()};
+      stretch_->process(none, 0, true);
+      stretch_final_ = true;
+      continue;
+    }
+    const size_t need = std::max<size_t>(stretch_->getSamplesRequired(), 256);
+    const size_t n = std::min(left, need);
+    for (auto& p : planar_) p.resize(std::max(p.size(), n));
+    const float* src = s.samples.data() + read_cursor_ * 2;
+    for (size_t i = 0; i < n; ++i) {
+      planar_[0][i] = src[2 * i];
+      planar_[1][i] = src[2 * i + 1];
+    }
+    const float* in[2] = {planar_[0].data(), planar_[1].data()};
+    read_cursor_ += n;
+    stretch_->process(in, n, !loop_ && read_cursor_ >= total);
+    if (!loop_ && read_cursor_ >= total) stretch_final_ = true;
+  }
+  return got;
 }
 
 void Mixer::set_song_volume(float volume) {
@@ -466,7 +580,16 @@ void Mixer::mix_song(float* out, int frames) {
   float* buf = song_buf_.data();
   int got = 0;
 
-  if (std::abs(ratio - 1.0) < 1e-9) {
+  if (keep_pitch_ && pitch_ != 1.0) {
+    got = mix_stretched(buf, frames, ratio);
+    content_pos_ += got * ratio;
+    if (loop_ && total > 0)
+      content_pos_ = std::fmod(content_pos_, static_cast<double>(total));
+    else
+      content_pos_ = std::min(content_pos_, static_cast<double>(total));
+    if (!playing_) content_pos_ = static_cast<double>(total);
+  } else if (std::abs(ratio - 1.0) < 1e-9) {
+    drop_stretcher();
     // Same rate, no pitch change: copy, which is exact and cheap.
     if (soxr_) {
       soxr_delete(soxr_);
@@ -490,6 +613,7 @@ void Mixer::mix_song(float* out, int frames) {
     }
     content_pos_ = static_cast<double>(read_cursor_);
   } else {
+    drop_stretcher();
     ensure_resampler(ratio, s.rate);
     if (!soxr_) return;
     // Feed input only when the resampler's own buffer runs short, and no more than the block

@@ -17,6 +17,9 @@
 #include "base/files.h"
 
 typedef struct soxr* soxr_t;
+namespace RubberBand {
+class RubberBandStretcher;
+}
 
 namespace platform {
 
@@ -73,6 +76,10 @@ class Mixer {
   // Playback rate: changes speed and pitch together. Clamped to [0.1, 4].
   void set_pitch(double pitch);
   double pitch() const;
+  // At a rate other than 1, keep the song's pitch: a real-time time-stretch (rubberband) takes
+  // the resampler's place. Positions and one-shot timing stay in song seconds either way.
+  void set_keep_pitch(bool keep);
+  bool keep_pitch() const;
   void set_song_volume(float volume);
 
   // Song position (seconds) at the start of the last mixed buffer.
@@ -127,6 +134,9 @@ class Mixer {
   void mix_song(float* out, int frames);
   void reset_song_state(double seconds);
   void ensure_resampler(double ratio, int song_rate);
+  // The stretch path of mix_song; returns the frames written into buf.
+  int mix_stretched(float* buf, int frames, double ratio);
+  void drop_stretcher();
   uint64_t add_voice(std::shared_ptr<const SoundData> ready, float volume, int64_t delay_frames);
 
   const int rate_;
@@ -148,6 +158,13 @@ class Mixer {
   double soxr_ratio_ = 0;
   bool soxr_fixed_ = false;
   std::vector<float> song_buf_;
+  bool keep_pitch_ = false;
+  std::unique_ptr<RubberBand::RubberBandStretcher> stretch_;
+  int stretch_rate_ = 0;         // the song rate it was made for
+  bool stretch_primed_ = false;  // start padding fed since the last reset
+  size_t stretch_discard_ = 0;   // output frames still to drop (the stretcher's delay)
+  bool stretch_final_ = false;   // the song's end was handed over
+  std::vector<float> planar_[2];
 
   // Clock bookkeeping, written by mix(), read by the main thread.
   double last_pos_ = 0;          // seconds, start of the last buffer

@@ -15,6 +15,12 @@ AudioRenderResult render_chart_audio(const AudioRenderOptions& o) {
   // The rate and the mixer class the play screen hears through.
   platform::Mixer mixer(platform::audio().mixer().rate());
   r.rate = mixer.rate();
+  if (!(o.rate >= 0.1 && o.rate <= 4)) {
+    r.error = "the rate must lie between 0.1 and 4";
+    return r;
+  }
+  mixer.set_pitch(o.rate);
+  mixer.set_keep_pitch(o.keep_pitch);
   auto clock = std::make_shared<MixerClock>(mixer);
   PlayAudio audio;
   audio.clock = clock;

@@ -9,10 +9,12 @@ namespace play {
 
 struct AudioRenderOptions {
   std::string chart_dir;
-  std::string out;   // the WAV file
-  double from = 0;   // chart seconds
-  double to = -1;    // chart seconds; below 0: the end of the song
-  bool song = true;  // false: the hit sounds alone
+  std::string out;          // the WAV file
+  double from = 0;          // chart seconds
+  double to = -1;           // chart seconds; below 0: the end of the song
+  bool song = true;         // false: the hit sounds alone
+  double rate = 1;          // playback rate, as the editor's music speed (0.1 to 4)
+  bool keep_pitch = false;  // at a rate other than 1, stretch the song instead of resampling it
   // Called now and then with chart seconds rendered and to be rendered.
   std::function<void(double done, double total)> progress;
 };

@@ -490,3 +490,88 @@ TEST(GetStream, FilesCutShortSayHowMuchWasThere) {
     if (c.promises) EXPECT_NEAR(part->promised_length, 10, 0.1) << c.name;
   }
 }
+
+// Sample indices where a click starts in the left channel: above `thr` after `gap` quiet ones.
+static std::vector<long> click_onsets(const std::vector<float>& stereo, float thr, int gap) {
+  std::vector<long> out;
+  long quiet = gap;
+  for (size_t i = 0; i < stereo.size() / 2; ++i) {
+    if (std::abs(stereo[2 * i]) > thr) {
+      if (quiet >= gap) out.push_back(static_cast<long>(i));
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  return out;
+}
+
+TEST(Mixer, KeepingPitchStretchesTheSongInTimeOnly) {
+  struct Case {
+    int song_rate;
+    double pitch;
+  } cases[] = {{44100, 0.75}, {48000, 0.5}, {44100, 1.25}};
+  for (const auto& c : cases) {
+    for (bool keep : {true, false}) {
+      Mixer m(48000);
+      m.set_song(platform::make_tone(440, 6.0, c.song_rate, 0.5, 0));
+      m.set_pitch(c.pitch);
+      m.set_keep_pitch(keep);
+      m.play();
+      auto out = run(m, 96000 + 512);
+      EXPECT_NEAR(m.position(), 96256 / 48000.0 * c.pitch, 0.002) << c.pitch << " " << keep;
+      const double want = keep ? 440 : 440 * c.pitch;
+      EXPECT_NEAR(frequency(out, 48000, 8000), want, want * 0.01) << c.pitch << " keep " << keep;
+      EXPECT_GT(peak(out), 0.3f);
+    }
+  }
+}
+
+TEST(Mixer, AStretchedSongStaysOnItsTimesThroughSeeksAndToItsEnd) {
+  // A click every 0.5 s of song: 2 ms of full-scale noise-like square wave.
+  auto song = std::make_shared<SoundData>();
+  song->rate = 44100;
+  song->samples.assign(44100 * 6 * 2, 0.f);
+  for (int k = 0; k < 12; ++k)
+    for (int i = 0; i < 88; ++i) {
+      const size_t at = static_cast<size_t>(k * 22050 + 2205 + i);
+      song->samples[2 * at] = song->samples[2 * at + 1] = (i / 4) % 2 ? 0.8f : -0.8f;
+    }
+  const double pitch = 0.75;
+  Mixer m(48000);
+  m.set_song(song);
+  m.set_pitch(pitch);
+  m.set_keep_pitch(true);
+  m.play();
+  auto out = run(m, 48000 * 2);  // song 0 .. 1.5 s: clicks at 0.05, 0.55, 1.05
+  std::vector<long> got = click_onsets(out, 0.2f, 2000);
+  ASSERT_EQ(got.size(), 3u);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(got[k], (0.05 + 0.5 * k) / pitch * 48000, 512) << "click " << k;
+  // After a seek the next click comes as far after it as the song says.
+  m.seek(3.3);
+  out = run(m, 48000);
+  got = click_onsets(out, 0.2f, 2000);
+  ASSERT_FALSE(got.empty());
+  EXPECT_NEAR(got[0], (3.55 - 3.3) / pitch * 48000, 512);
+  // A hit asked for at song second 4.3, between two clicks, lands there.
+  auto hit = std::make_shared<SoundData>();
+  hit->rate = 48000;
+  hit->samples.assign(2 * 48, 0.9f);
+  m.play_sound_at(hit, 1.0f, 4.3);
+  const double start = 3.3 + 1.0 * pitch;  // the song second the next buffer starts at
+  out = run(m, 48000);
+  got = click_onsets(out, 0.2f, 2000);
+  const double due = (4.3 - start) / pitch * 48000;
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](long g) { return std::abs(g - due) <= 2; }))
+      << "no onset near " << due;
+  // And the song ends when its content does: 6 s at 0.75 -> 8 s of output in all.
+  int periods = 0;
+  std::vector<float> buf(1024);
+  while (m.playing() && periods < 2000) {
+    m.mix(buf.data(), 512);
+    ++periods;
+  }
+  EXPECT_FALSE(m.playing());
+  EXPECT_NEAR((6.0 - (3.3 + 2 * pitch)) / pitch, periods * 512 / 48000.0, 0.2);
+}

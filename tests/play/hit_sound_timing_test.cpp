@@ -123,11 +123,20 @@ TEST(HitSoundTiming, RenderedDemoChartHasEveryOnsetOnItsNoteSample) {
   ASSERT_GT(times.size(), 20u);
   const fs::path out =
       fs::temp_directory_path() / ("orvalith_render_audio_" + std::to_string(::getpid()) + ".wav");
-  for (double from : {0.0, 10.37}) {
+  struct Case {
+    double from, rate;
+    bool keep_pitch;
+  };
+  // The song's pitch kept by the stretch at the slow and fast rates: sounds still on their notes.
+  for (const Case& c : {Case{0.0, 1, false}, Case{10.37, 1, false}, Case{10.37, 0.5, true},
+                        Case{3.1, 0.75, true}, Case{10.37, 1.25, true}}) {
+    const double from = c.from;
     play::AudioRenderOptions o;
     o.chart_dir = demo;
     o.out = out.string();
     o.from = from;
+    o.rate = c.rate;
+    o.keep_pitch = c.keep_pitch;
     o.song = false;
     int reports = 0;
     o.progress = [&](double, double) { ++reports; };
@@ -137,11 +146,11 @@ TEST(HitSoundTiming, RenderedDemoChartHasEveryOnsetOnItsNoteSample) {
     auto rendered = platform::load_sound(out.string());
     ASSERT_TRUE(rendered);
     EXPECT_EQ(static_cast<std::int64_t>(rendered->frames()), r.frames);
-    EXPECT_GE(rendered->length(), r.to - r.from);
+    EXPECT_GE(rendered->length(), (r.to - r.from) / c.rate);
     std::vector<long> got = onsets(*rendered);
     std::vector<long> want;
     for (double t : times)
-      if (t >= from && t < r.to) want.push_back(std::lround((t - from) * 48000));
+      if (t >= from && t < r.to) want.push_back(std::lround((t - from) / c.rate * 48000));
     ASSERT_FALSE(want.empty());
     // A note within a click and a gap after the one before sounds inside it: no onset of its own.
     auto near = [](const std::vector<long>& v, long s, long tol) {
@@ -150,10 +159,13 @@ TEST(HitSoundTiming, RenderedDemoChartHasEveryOnsetOnItsNoteSample) {
     for (size_t i = 0; i < want.size(); ++i) {
       bool masked = i > 0 && want[i] - want[i - 1] < 400;
       if (!masked) {
-        EXPECT_TRUE(near(got, want[i], 1)) << "from " << from << " note at " << want[i];
+        EXPECT_TRUE(near(got, want[i], 1))
+            << "rate " << c.rate << " from " << from << " note at " << want[i];
       }
     }
-    for (long g : got) EXPECT_TRUE(near(want, g, 1)) << "from " << from << " stray onset " << g;
+    for (long g : got)
+      EXPECT_TRUE(near(want, g, 1))
+          << "rate " << c.rate << " from " << from << " stray onset " << g;
   }
   fs::remove(out);
 }
