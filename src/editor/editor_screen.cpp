@@ -319,7 +319,9 @@ void EditorScreen::gui() {
   shell::ui::new_frame_rects();
   ImDrawList* bg = ImGui::GetBackgroundDrawList();
   preview_.draw_texts(bg);
-  if (!failed() && notes_) {
+  if (!failed() && notes_ && tool_open && tool_overlay) {
+    tool_overlay();
+  } else if (!failed() && notes_) {
     draw_timeline(*notes_, layout_.note_timeline, note_draw_, true);
     draw_timeline(*events_, layout_.event_timeline, event_draw_, false);
     draw_time_skip();
@@ -669,7 +671,7 @@ void EditorScreen::pointer(const platform::PointerEvent& e) {
 }
 
 void EditorScreen::key(const platform::KeyEvent& e) {
-  if (!e.down || failed() || !workspace_) return;
+  if (!e.down || failed() || !workspace_ || tool_open) return;
   const bool ctrl = e.mods & KMOD_CTRL, shift = e.mods & KMOD_SHIFT;
   if (e.key == SDLK_ESCAPE || e.key == SDLK_AC_BACK) {
     if (e.repeat) return;

@@ -95,6 +95,10 @@ class EditorScreen : public platform::Screen {
   LineManagerView& line_manager() { return *line_manager_; }
   WaveformView& waveform() { return waveform_; }
   bool opened_workspace() const { return workspace_ && workspace_->opened(); }
+  // A tool drawn over the editor while it is open (the value picker, the path recorder): the
+  // timelines and panels step aside, and keys do nothing.
+  std::function<void()> tool_overlay;
+  bool tool_open = false;
 
   // Lays the screen out for a window size (also sizes the timelines).
   void lay_out(int width, int height);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/messages.h"
 #include "core/rounding.h"
 
 namespace shell {
@@ -70,11 +71,33 @@ void NumberBox::set_value(double v) {
 
 double NumberBox::box_value() const { return integer_mode ? std::floor(value_) : value_; }
 
-void NumberBox::submit(const std::string& text) {
+bool NumberBox::submit(const std::string& text) {
+  const std::string shown = text_;
+  auto refuse = [&](const std::string& why) {
+    text_ = shown;
+    DebugLayer.add_text(why + "，已恢复为" + shown, "error");
+    return false;
+  };
+  const char* s = text.c_str();
+  while (*s == ' ' || *s == '\t') ++s;
   char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str()) v = 0.0;
+  double v = std::strtod(s, &end);
+  const char* rest = end;
+  while (rest && (*rest == ' ' || *rest == '\t')) ++rest;
+  if (!*s || end == s || *rest) return refuse("「" + text + "」不是数字");
+  if (!std::isfinite(v)) return refuse("「" + text + "」不是有限的数字");
+  if (v < min_value || v > max_value)
+    return refuse("「" + text + "」超出范围（" + real_text(min_value) + " 到 " +
+                  real_text(max_value) + "）");
   set_value(v);
+  return true;
+}
+
+void NumberBox::show_value(double v) {
+  auto notify = std::move(value_changed);
+  value_changed = nullptr;
+  set_value(v);
+  value_changed = std::move(notify);
 }
 
 void ValuePick::build() {

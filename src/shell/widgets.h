@@ -61,8 +61,12 @@ class NumberBox {
   const std::string& text() const { return text_; }
   void decrement() { set_value(value_ - step); }
   void increment() { set_value(value_ + step); }
-  // A submitted field; text that is no number reads as 0.
-  void submit(const std::string& text);
+  // A submitted field. Text that is not a number, a number that is not finite, or one outside
+  // min_value..max_value is refused: the old value stays and is shown again, an error message
+  // says why, and false is returned. The step buttons still wrap around.
+  bool submit(const std::string& text);
+  // Shows v without notifying (a view loading its model's value).
+  void show_value(double v);
 
  private:
   double value_ = 0.0;

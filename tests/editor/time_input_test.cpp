@@ -79,14 +79,17 @@ TEST(TimeValueInput, TypedTimesExchangeAndBadTextIsRefused) {
   EXPECT_EQ(t.in.end_text, "2 0 1");
   EXPECT_EQ(t.changes, 1);
 
-  for (const char* bad : {"1 2", "1 2 3 4", "1  2 4", "99999999999 0 1", ""}) {
+  for (const char* bad : {"1 2", "1 2 3 4", "1  2 4", "99999999999 0 1", "", "1 a 4", "1.5 0 1",
+                          "1 2 4 ", "-1 0 1"}) {
     t.in.end_text = bad;
     t.in.end_time_enter(false);
     EXPECT_EQ(t.in.end_text, "2 0 1") << bad;
     EXPECT_EQ(t.in.end_time(), (BeatTime{2, 0, 1}));
   }
   EXPECT_EQ(t.changes, 1);
-  EXPECT_EQ(DebugLayer.all.size(), 5u);
+  EXPECT_EQ(DebugLayer.all.size(), 9u);
+  EXPECT_EQ(DebugLayer.all[0].text, "时间不能早于第0拍");
+  EXPECT_EQ(DebugLayer.all[1].text, "时间格式错误：请输入以空格分隔的三个整数，例如 1 2 4");
   EXPECT_EQ(DebugLayer.all[0].type, "error");
 
   // One time: the hidden end field does not swap with the typed time.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/messages.h"
+
 using namespace shell;
 
 TEST(SelectButton, PressCyclesAndAlwaysNotifies) {
@@ -84,12 +86,41 @@ TEST(NumberBox, CutsDownToAThousandthOfTheStep) {
   }
 }
 
-TEST(NumberBox, SubmitReadsNonNumbersAsZero) {
-  NumberBox b;
-  b.submit("3.5");
+TEST(NumberBox, TypedTextThatIsNoUsableNumberKeepsTheOldValueAndSaysWhy) {
+  NumberBox b;  // min 0, max 5
+  int sent = 0;
+  b.value_changed = [&](double) { ++sent; };
+  EXPECT_TRUE(b.submit(" 3.5 "));
   EXPECT_EQ(b.value(), 3.5);
-  b.submit("abc");
+  EXPECT_EQ(sent, 1);
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"abc", "「abc」不是数字，已恢复为3.5"},
+      {"", "「」不是数字，已恢复为3.5"},
+      {"2x", "「2x」不是数字，已恢复为3.5"},
+      {"nan", "「nan」不是有限的数字，已恢复为3.5"},
+      {"-inf", "「-inf」不是有限的数字，已恢复为3.5"},
+      {"1e999", "「1e999」不是有限的数字，已恢复为3.5"},
+      {"5.01", "「5.01」超出范围（0 到 5），已恢复为3.5"},
+      {"-1", "「-1」超出范围（0 到 5），已恢复为3.5"},
+  };
+  for (const auto& c : cases) {
+    DebugLayer.reset();
+    EXPECT_FALSE(b.submit(c.text)) << c.text;
+    EXPECT_EQ(b.value(), 3.5) << c.text;
+    EXPECT_EQ(b.text(), "3.5") << c.text;
+    ASSERT_EQ(DebugLayer.all.size(), 1u) << c.text;
+    EXPECT_EQ(DebugLayer.all[0].text, c.why);
+    EXPECT_EQ(DebugLayer.all[0].type, "error");
+  }
+  EXPECT_EQ(sent, 1);
+  // The bounds themselves are in range; the step buttons still wrap.
+  EXPECT_TRUE(b.submit("5"));
+  b.increment();
   EXPECT_EQ(b.value(), 0);
+  DebugLayer.reset();
 }
 
 TEST(ValuePick, StepsPresetsAndLimits) {

@@ -21,17 +21,43 @@ void TimeValueInput::set_time(const BeatTime& start, const BeatTime& end) {
   end_text = Tools::array_beat_to_string(end_time_);
 }
 
+namespace {
+
+// Three whole numbers at single blanks, nothing else: "1 a 4" or "1.5 0 1" are not times.
+bool whole_numbers(const std::string& text) {
+  int pieces = 0;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t j = i;
+    if (j < text.size() && text[j] == '-') ++j;
+    const std::size_t digits = j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == digits) return false;
+    ++pieces;
+    if (j == text.size()) return pieces == 3;
+    if (text[j] != ' ') return false;
+    i = j + 1;
+  }
+}
+
+}  // namespace
+
 void TimeValueInput::time_enter(bool editing) {
   if (editing) return;
   BeatTime start, end;
-  bool ok = Tools::string_to_beat_time(start_text, start);
+  bool ok = whole_numbers(start_text) && Tools::string_to_beat_time(start_text, start);
   // One time: the hidden end field is not the user's, so it follows the start.
   if (single_time_mode_)
     end = start;
   else
-    ok = ok && Tools::string_to_beat_time(end_text, end);
+    ok = ok && whole_numbers(end_text) && Tools::string_to_beat_time(end_text, end);
   if (!ok) {
     DebugLayer.add_text("时间格式错误：请输入以空格分隔的三个整数，例如 1 2 4", "error");
+    set_time(start_time_, end_time_);
+    return;
+  }
+  if (start.beats() < 0 || end.beats() < 0) {
+    DebugLayer.add_text("时间不能早于第0拍", "error");
     set_time(start_time_, end_time_);
     return;
   }
