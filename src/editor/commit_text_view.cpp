@@ -4,13 +4,15 @@
 
 #include <utility>
 
+#include "platform/fonts.h"
 #include "shell/ui.h"
 
 namespace editor::ui {
 
 bool CommitText::draw(const char* id, const std::string& value, std::string* out, float width) {
   std::string text = editing_ ? copy_ : value;
-  shell::ui::input_text(id, &text, nullptr, width);
+  // Typed characters (a Chinese name, say) join the font atlas as they come.
+  if (shell::ui::input_text(id, &text, nullptr, width)) platform::fonts::request_text(text);
   if (ImGui::IsItemActive()) {
     copy_ = text;
     editing_ = true;
@@ -21,6 +23,13 @@ bool CommitText::draw(const char* id, const std::string& value, std::string* out
   editing_ = false;
   if (text == value) return false;
   *out = std::move(text);
+  return true;
+}
+
+bool CommitText::take(std::string* out) {
+  if (!editing_) return false;
+  editing_ = false;
+  *out = std::move(copy_);
   return true;
 }
 

@@ -14,6 +14,9 @@ class CommitText {
   // (Enter or focus lost) on a text other than `value`: a half-typed name never reaches the chart.
   bool draw(const char* id, const std::string& value, std::string* out, float width = -1);
   bool editing() const { return editing_; }
+  // What is being typed, handed over now (the field's target is about to change); false when
+  // nobody is typing.
+  bool take(std::string* out);
 
  private:
   std::string copy_;

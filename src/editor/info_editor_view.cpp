@@ -48,6 +48,9 @@ InfoEditorView::InfoEditorView(EditorScreen& screen)
   offset_.value_changed = [this](double v) { commit_offset(v); };
   model_.load_data();
   if (InfoField* f = model_.field("offset")) ui::show_quietly(offset_, f->value);
+  std::string texts;
+  for (const InfoField& f : model_.fields) texts += f.text;
+  platform::fonts::request_text(texts);
 }
 
 InfoEditorView::~InfoEditorView() = default;

@@ -38,8 +38,14 @@ LineEditorView::~LineEditorView() = default;
 void LineEditorView::sync() {
   core::JudgeLinePtr line = screen_.state().current_line_ptr();
   if (line != shown_) {
+    // Text typed for the line shown so far goes to that line, not to the next one.
+    std::string text;
+    if (group_.take(&text) && shown_ && text != shown_->group) commit_group(text);
+    if (name_.take(&text) && shown_ && text != shown_->line_name) commit_name(text);
+    if (texture_.take(&text) && shown_ && text != shown_->line_texture) commit_texture(text);
     shown_ = line;
     model_.load_data(line.get());
+    if (line) platform::fonts::request_text(line->group + line->line_name + line->line_texture);
   }
   show_fields();
 }
@@ -77,6 +83,8 @@ void LineEditorView::gui() {
   }
   const float w = ImGui::GetContentRegionAvail().x;
   shell::ui::Id scope("line_editor");
+  // Fields of another line are other fields: a number half-typed for one never lands on the next.
+  ImGui::PushID(l);
   ImGui::Text("判定线 %d", l->id);
 
   std::string text;
@@ -107,6 +115,7 @@ void LineEditorView::gui() {
     ImGui::EndCombo();
   }
   shell::ui::record("attach_ui");
+  ImGui::PopID();
 }
 
 }  // namespace editor

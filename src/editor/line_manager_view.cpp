@@ -23,7 +23,13 @@ LineManagerView::LineManagerView(EditorScreen& screen) : screen_(screen) { (void
 
 LineManagerView::~LineManagerView() = default;
 
-void LineManagerView::load_lines() { model_.load_lines(screen_.preview().scene().lines_list); }
+void LineManagerView::load_lines() {
+  model_.load_lines(screen_.preview().scene().lines_list);
+  // Line names are the chart's own texts: their glyphs join the atlas before they show.
+  std::string names;
+  for (const LineTreeItem& item : model_.tree().items) names += item.text;
+  platform::fonts::request_text(names);
+}
 
 void LineManagerView::open() {
   load_lines();

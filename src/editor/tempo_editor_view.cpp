@@ -73,23 +73,28 @@ void TempoEditorView::gui() {
   const auto& cards = model_.cards();
   // Removing a card rebuilds the list: act after drawing it.
   int remove_id = -1, edit_id = -1;
-  for (const BpmCard& card : cards) {
-    shell::ui::Id id(card.id);
-    ImGui::BeginGroup();
-    shell::ui::StyleColor c(ImGuiCol_ChildBg, IM_COL32(40, 46, 62, 255));
-    const float h = ImGui::GetTextLineHeightWithSpacing() * 2 + shell::ui::button_height() +
-                    ImGui::GetStyle().WindowPadding.y * 2 + ImGui::GetStyle().ItemSpacing.y;
-    ImGui::BeginChild("card", ImVec2(w, h), true, ImGuiWindowFlags_NoScrollbar);
-    ImGui::TextUnformatted(card.bpm_label().c_str());
-    ImGui::TextUnformatted(card.start_label().c_str());
-    const float inner = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2;
-    const std::string del = "删除##bpm" + std::to_string(card.id);
-    const std::string ed = "编辑##bpm" + std::to_string(card.id);
-    if (shell::ui::button(del.c_str(), inner)) remove_id = card.id;
-    ImGui::SameLine();
-    if (shell::ui::button(ed.c_str(), inner)) edit_id = card.id;
-    ImGui::EndChild();
-    ImGui::EndGroup();
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float h = ImGui::GetTextLineHeightWithSpacing() * 2 + shell::ui::button_height() +
+                  st.WindowPadding.y * 2 + st.ItemSpacing.y;
+  shell::ui::StyleColor bg(ImGuiCol_ChildBg, IM_COL32(40, 46, 62, 255));
+  // Only the cards in view are drawn: an imported chart may carry hundreds of tempo changes.
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(cards.size()), h + st.ItemSpacing.y);
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const BpmCard& card = cards[static_cast<std::size_t>(i)];
+      shell::ui::Id id(card.id);
+      ImGui::BeginChild("card", ImVec2(w, h), true, ImGuiWindowFlags_NoScrollbar);
+      ImGui::TextUnformatted(card.bpm_label().c_str());
+      ImGui::TextUnformatted(card.start_label().c_str());
+      const float inner = (ImGui::GetContentRegionAvail().x - st.ItemSpacing.x) / 2;
+      const std::string del = "删除##bpm" + std::to_string(card.id);
+      const std::string ed = "编辑##bpm" + std::to_string(card.id);
+      if (shell::ui::button(del.c_str(), inner)) remove_id = card.id;
+      ImGui::SameLine();
+      if (shell::ui::button(ed.c_str(), inner)) edit_id = card.id;
+      ImGui::EndChild();
+    }
   }
   if (remove_id >= 0) remove(remove_id);
   if (edit_id >= 0) edit(edit_id);
