@@ -102,8 +102,12 @@ void LineEditorView::gui() {
 
   ui::caption("覆盖");
   const int cover = model_.cover_index();
-  if (shell::ui::button(cover == 0 ? "开##cover" : "关##cover", w))
-    commit_cover(cover == 0 ? 1 : 0);
+  {
+    shell::ui::StyleColor on(ImGuiCol_Button, cover == 0 ? IM_COL32(190, 160, 90, 255)
+                                                         : ImGui::GetColorU32(ImGuiCol_Button));
+    if (shell::ui::button(cover == 0 ? "开##cover" : "关##cover", w))
+      commit_cover(cover == 0 ? 1 : 0);
+  }
 
   ui::caption("绑定界面元素");
   const auto& items = LineEditor::attach_ui_items();

@@ -15,7 +15,7 @@ namespace editor {
 namespace {
 
 const bool kTexts = platform::fonts::add_display_text(
-    "判定线管理返回选择编辑删除线确认删除线：？请先在左边选择一条线");
+    "判定线管理返回选择编辑删除线确认删除线：？请先在左边选择一条线分组按键个子线条父线无");
 
 }  // namespace
 
@@ -116,7 +116,20 @@ void LineManagerView::gui() {
     if (shell::ui::button("编辑", -1)) edit_line();
     if (shell::ui::button("删除", -1)) delect_line();
   }
-  if (!model_.chosen()) shell::ui::text_wrapped("请先在左边选择一条线");
+  if (!model_.chosen()) {
+    shell::ui::text_wrapped("请先在左边选择一条线");
+  } else if (const auto& lines = screen_.preview().scene().lines_list;
+             model_.select_line_id < static_cast<int>(lines.size())) {
+    // What the buttons act on, at a glance.
+    const core::JudgeLine& l = *lines[static_cast<std::size_t>(model_.select_line_id)];
+    const LineTreeItem& item = model_.tree().items[static_cast<std::size_t>(l.id)];
+    shell::ui::StyleColor c(ImGuiCol_Text, IM_COL32(200, 200, 210, 255));
+    shell::ui::text_wrapped("分组：" + l.group);
+    shell::ui::text_wrapped("按键：" + std::to_string(l.notes.size()) + " 个");
+    shell::ui::text_wrapped("子线：" + std::to_string(item.children.size()) + " 条");
+    shell::ui::text_wrapped("父线：" +
+                            (l.father < 0 ? std::string("无") : std::to_string(l.father)));
+  }
   ImGui::EndChild();
   ImGui::End();
 }

@@ -26,6 +26,9 @@ void TimeInputView::row(bool start, float width) {
   const float gap = ImGui::GetStyle().ItemSpacing.x;
   const bool extra = input_.extra_visible();
   float field = width - 4 * (bw + gap) - (extra ? bw + gap : 0);
+  // A narrow panel (a phone's) gives the field its own row and puts the buttons under it.
+  const bool wrap = field < width * 0.4f;
+  if (wrap) field = width;
   int me = start ? 0 : 1;
   std::string& shown = start ? input_.start_text : input_.end_text;
   // The field edits a copy; the input reads both fields once, on Enter or when focus leaves.
@@ -50,8 +53,10 @@ void TimeInputView::row(bool start, float width) {
   // Grid steps inside, beats outside: < and > move by one grid step, << and >> by one beat.
   static const Step kSteps[4] = {
       {"<<", false, 1}, {"<", false, 0}, {">", true, 0}, {">>", true, 1}};
+  bool first = true;
   for (const Step& st : kSteps) {
-    ImGui::SameLine();
+    if (!wrap || !first) ImGui::SameLine();
+    first = false;
     std::string label = std::string(st.label) + (start ? "##s" : "##e");
     if (ImGui::Button(label.c_str(), ImVec2(bw, bw))) input_.change_time(start, st.add, st.step);
     ui::record(label.c_str());
