@@ -205,7 +205,7 @@ void report_memory() {
   for (auto& l : ps->lines_list) {
     for (auto& layer : l->event_layers)
       for (auto& ch : layer->channels())
-        (ch.type == core::Channel::speed ? points : events) += ch.list.size();
+        (ch.type == core::Channel::speed ? points : events) += ch.size();
     for (auto& ch : l->extended->channels()) events += ch.list.size();
   }
   std::printf(

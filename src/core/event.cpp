@@ -200,6 +200,36 @@ void EventManager::sync_starts() {
   for (std::size_t i = 0; i < list.size(); ++i) starts_[i] = list[i]->start_time_second;
 }
 
+void EventManager::add_points(const SpeedPoint* run, std::size_t count) {
+  if (!count) return;
+  invalidate();
+  // Ramps follow one another: the points go at the end.
+  if (points.empty() || run[0].start_time_second >= points.back().start_time_second) {
+    points.insert(points.end(), run, run + count);
+    return;
+  }
+  // Overlapping ramps: a merge, the points already there first among equal starts.
+  std::vector<SpeedPoint> out;
+  out.reserve(points.size() + count);
+  std::merge(points.begin(), points.end(), run, run + count, std::back_inserter(out),
+             [](const SpeedPoint& a, const SpeedPoint& b) {
+               return a.start_time_second < b.start_time_second;
+             });
+  points = std::move(out);
+}
+
+void EventManager::remove_points_of(const Event* from) {
+  std::erase_if(points, [from](const SpeedPoint& p) { return p.from == from; });
+  invalidate();
+}
+
+void EventManager::remove_points_of(const std::vector<const Event*>& from) {
+  std::erase_if(points, [&from](const SpeedPoint& p) {
+    return std::binary_search(from.begin(), from.end(), p.from);
+  });
+  invalidate();
+}
+
 int EventManager::index_of(const Event* event) const {
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == event) return static_cast<int>(i);
@@ -217,6 +247,15 @@ bool EventManager::remove(const Event* event) {
 
 void EventManager::reload_current() {
   invalidate();
+  if (type == Channel::speed) {
+    // The point itself is read again by the next update; only whether one is held matters.
+    if (points.empty()) {
+      current_idx = -1;
+      reset_value();
+    }
+    point_ok_ = current_idx >= 0;
+    return;
+  }
   starts_.clear();  // re-read: times may have changed with the re-sort
   sync_starts();
   if (list.empty()) {
@@ -237,24 +276,21 @@ void EventManager::reload_current() {
   }
 }
 
-void EventManager::set_window() {
-  const int n = static_cast<int>(list.size());
+namespace {
+// While the clock stays in [lo, hi) the event (or point) at idx keeps governing.
+template <typename StartOf>
+void window_at(int n, int idx, StartOf start_of, double& lo, double& hi) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  if (n == 0) {
-    win_lo_ = -inf;
-    win_hi_ = inf;
-  } else if (current_idx < 0) {
-    win_lo_ = -inf;
-    win_hi_ = starts_[0];
-  } else {
-    win_lo_ = starts_[current_idx];
-    win_hi_ = current_idx + 1 < n ? starts_[current_idx + 1] : inf;
-  }
-  point_ok_ = current != nullptr;
+  lo = n == 0 || idx < 0 ? -inf : start_of(idx);
+  hi = n == 0 ? inf : (idx + 1 < n ? start_of(idx + 1) : inf);
+}
+}  // namespace
+
+void EventManager::set_window() {
+  window_at(
+      static_cast<int>(list.size()), current_idx, [this](int i) { return starts_[i]; }, win_lo_,
+      win_hi_);
   if (current) {
-    point_fp_ = current->floor_position;
-    point_v_ = current->start_value;
-    point_s_ = current->start_time_second;
     cs_ = current->start_time_second;
     span_ = current->end_time_second - current->start_time_second;
     sv_ = current->start_value;
@@ -267,7 +303,55 @@ void EventManager::set_window() {
   rev_ = model_revision;
 }
 
+void EventManager::set_point_window() {
+  const int n = static_cast<int>(points.size());
+  window_at(
+      n, current_idx, [this](int i) { return points[i].start_time_second; }, win_lo_, win_hi_);
+  point_ok_ = n > 0 && current_idx >= 0;
+  if (point_ok_) {
+    const SpeedPoint& p = points[current_idx];
+    point_fp_ = p.floor_position;
+    point_v_ = p.start_value;
+    point_s_ = p.start_time_second;
+  }
+  rev_ = model_revision;
+}
+
+void EventManager::update_points(double now) {
+  if (now >= win_lo_ && now < win_hi_ && rev_ == model_revision) return;
+  const int n = static_cast<int>(points.size());
+  if (n == 0) {
+    reset_value();
+    current_idx = -1;
+    set_point_window();
+    return;
+  }
+  if (current_idx >= n) current_idx = n - 1;
+  const SpeedPoint* p = points.data();
+  auto after = [](double v, const SpeedPoint& q) { return v < q.start_time_second; };
+  int steps = 0;
+  while (current_idx + 1 < n && now >= p[current_idx + 1].start_time_second) {
+    ++current_idx;
+    if (++steps == 8) {
+      current_idx = static_cast<int>(std::upper_bound(p + current_idx, p + n, now, after) - p) - 1;
+      break;
+    }
+  }
+  steps = 0;
+  while (current_idx >= 0 && point_ok_ && now < p[current_idx].start_time_second) {
+    --current_idx;
+    if (++steps == 8 && current_idx >= 0) {
+      current_idx = static_cast<int>(std::upper_bound(p, p + current_idx + 1, now, after) - p) - 1;
+      break;
+    }
+  }
+  // Before the first point nothing governs, and there is no point to count the floor from.
+  value = current_idx < 0 ? channel_default(type) : p[current_idx].start_value;
+  set_point_window();
+}
+
 void EventManager::update(double now) {
+  if (type == Channel::speed) return update_points(now);
   last_now_ = now;
   // Playback: the governing event rarely changes; skip the search while it cannot.
   if (now >= win_lo_ && now < win_hi_ && rev_ == model_revision) {
@@ -329,10 +413,6 @@ void EventManager::update(double now) {
 
 void EventManager::get_value(double now) {
   const Event& e = *current;
-  if (type == Channel::speed) {
-    value = e.start_value;
-    return;
-  }
   double span = e.end_time_second - e.start_time_second;
   double p = bound((now - e.start_time_second) / span);
   if (type == Channel::color || type == Channel::text) {

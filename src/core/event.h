@@ -88,12 +88,11 @@ struct Event {
   std::int32_t link_group = 0;
   Channel type = Channel::x;
   Tracked<double> start_time_second = 0.0, end_time_second = 0.0;
-  Tracked<double> floor_position = 0.0;  // speed points only
   double bpm_factor = 1.0;
-  std::vector<EventPtr> child;  // undivided speed events: their speed points
   std::int32_t from_line = 0;
   std::int32_t from_layer = 0;
-  std::uint32_t batch_mark = 0;  // one-pass batch removal
+  std::uint32_t batch_mark = 0;    // one-pass batch removal
+  std::uint32_t speed_points = 0;  // authored speed events: how many points are cut from it
   std::unique_ptr<EventExtra> extra;
 
   Event() = default;
@@ -117,6 +116,16 @@ struct Event {
 
   // Eased progress for progress p in [0, 1] by the easing mode.
   double eased(double p) const;
+};
+
+// A speed point: the speed from its second on (speed is a step function of time) and the floor
+// distance travelled up to it. Points are cut from an authored speed event, `from`, and live in
+// their layer's speed channel as plain values: a chart holds hundreds of thousands of them.
+struct SpeedPoint {
+  double start_time_second = 0.0;
+  double start_value = 0.0;
+  double floor_position = 0.0;
+  const Event* from = nullptr;
 };
 
 // A fresh event with the fields copied from `old`; shares nothing mutable with it.
@@ -153,6 +162,8 @@ class alignas(64) EventManager {
   explicit EventManager(Channel type);
 
   std::vector<EventPtr> list;  // by start_time_second, ties in insertion order
+  // The speed channel holds points instead of events, ordered the same way.
+  std::vector<SpeedPoint> points;
   Event* current = nullptr;
   Color color_value;
   std::string_view text_value;  // points into an event of this channel
@@ -169,6 +180,15 @@ class alignas(64) EventManager {
   void invalidate() { win_lo_ = 1, win_hi_ = 0; }
   // Removes by identity; false when the event is not here.
   bool remove(const Event* event);
+  // Speed channel: files a run of points in time order, each after the points that start with
+  // it (as filing them one by one would); takes out every point cut from `from`.
+  void add_points(const SpeedPoint* run, std::size_t count);
+  void remove_points_of(const Event* from);
+  // The same for several events at once; `from` sorted by address.
+  void remove_points_of(const std::vector<const Event*>& from);
+  // How many events (or points) the channel holds.
+  std::size_t size() const { return type == Channel::speed ? points.size() : list.size(); }
+  bool empty() const { return size() == 0; }
   int index_of(const Event* event) const;
   void reload_current();
   // The frame update for the clock at `now`.
@@ -193,6 +213,8 @@ class alignas(64) EventManager {
 
  private:
   void set_window();
+  void update_points(double now);
+  void set_point_window();
   void sync_starts();
   double last_now_ = 0.0;
   std::vector<double> starts_;        // list's start seconds side by side, for the search

@@ -1,5 +1,6 @@
 #include "core/event_layer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/chart_file.h"
@@ -72,7 +73,8 @@ std::pair<EventPtr, Channel> EventLayer::add_event(const nlohmann::json& record,
 
 std::pair<EventPtr, Channel> EventLayer::push_event(const EventPtr& event, Channel type) {
   EventManager* c = channel(event->type);
-  if (!c) return {nullptr, type};
+  // Speed points are cut from authored speed events only; they are not events of their own.
+  if (!c || event->type == Channel::speed) return {nullptr, type};
   event->from_line = from_line;
   event->from_layer = id;
   c->add(event);
@@ -81,8 +83,8 @@ std::pair<EventPtr, Channel> EventLayer::push_event(const EventPtr& event, Chann
 
 // Takes an authored speed event's points out of the speed channel.
 static void detach_speed_points(EventManager* speed, Event& event) {
-  for (const auto& p : event.child) speed->remove(p.get());
-  event.child.clear();
+  if (event.speed_points) speed->remove_points_of(&event);
+  event.speed_points = 0;
 }
 
 void EventLayer::remove_event(const EventPtr& event_ref) {
@@ -145,10 +147,8 @@ EventPtr EventLayer::get_next(const Event* event) const {
 
 void EventLayer::split_speed(Event& event) {
   EventManager* speed = channel(Channel::speed);
-  if (speed && !event.child.empty())
-    for (const auto& p : event.child) speed->remove(p.get());
-  event.child.clear();
   if (!speed) return;
+  detach_speed_points(speed, event);
   double s = Tools::array_beat_to_second(event.start_time);
   double e = Tools::array_beat_to_second(event.end_time);
   double a = event.start_value, b = event.end_value;
@@ -160,36 +160,46 @@ void EventLayer::split_speed(Event& event) {
     step = (e - s) / static_cast<double>(max_speed_points);
   // So far out that a step is lost in rounding: the points would all fall on one second.
   if (ramp && !(s + step > s)) ramp = false;
-  // Count first (the same repeated additions), then make all points in one block: a chart
-  // holds hundreds of thousands of them. Far from zero a step may round to nothing, so the
-  // count is bounded as well.
-  std::size_t n = 1;
+  const BeatTime& last_time = a != b ? event.end_time : event.start_time;
+  const double last_second = Tools::array_beat_to_second(last_time, 1.0);
+  // Ramps usually follow one another, so the points go straight onto the end; otherwise they
+  // are made aside and merged in.
+  std::vector<SpeedPoint>& points = speed->points;
+  const double first = ramp ? s : last_second;
+  const bool append = points.empty() || first >= points.back().start_time_second;
+  std::vector<SpeedPoint> aside;
+  std::vector<SpeedPoint>& out = append ? points : aside;
+  const std::size_t before = out.size();
+  // Far from zero a step may round to nothing, so the count is bounded as well.
   if (ramp)
-    for (double t = s; t <= e && n <= max_speed_points + 1; t += step) ++n;
-  std::shared_ptr<Event[]> block(new Event[n]);
-  event.child.reserve(n);
-  std::size_t i = 0;
-  auto point = [&](double value, const BeatTime& time) {
-    EventPtr p(block, &block[i++]);
-    p->type = Channel::speed;
-    p->start_value = p->end_value = value;
-    p->start_time = p->end_time = time;
-    return p;
-  };
-  if (ramp) {
-    double t = s;
-    for (std::size_t k = 0; k + 1 < n; ++k, t += step) {
-      auto p = point(a + ((t - s) / (e - s)) * (b - a), event.start_time);
-      p->start_time_second = p->end_time_second = t;
-      event.child.push_back(p);
-      push_event(p, Channel::speed);
-    }
+    for (double t = s; t <= e && out.size() - before <= max_speed_points; t += step)
+      out.push_back({t, a + ((t - s) / (e - s)) * (b - a), 0.0, &event});
+  out.push_back({last_second, a != b ? b : a, 0.0, &event});
+  event.speed_points = static_cast<std::uint32_t>(out.size() - before);
+  if (append)
+    speed->invalidate();
+  else
+    speed->add_points(aside.data(), aside.size());
+}
+
+void EventLayer::rebuild_speed_points() {
+  EventManager* sp = channel(Channel::speed);
+  if (!sp) return;
+  // In the authored order, each ramp's points filed after those before it.
+  sp->points.clear();
+  for (const auto& e : channel(Channel::undivided_speed)->list) {
+    e->speed_points = 0;
+    split_speed(*e);
   }
-  auto last = point(a != b ? b : a, a != b ? event.end_time : event.start_time);
-  last->start_time_second = last->end_time_second =
-      Tools::array_beat_to_second(last->start_time, last->bpm_factor);
-  push_event(last, Channel::speed);
-  event.child.push_back(last);
+  sp->reload_current();
+}
+
+std::vector<SpeedPoint> EventLayer::speed_points_of(const Event& event) const {
+  std::vector<SpeedPoint> out;
+  if (const EventManager* sp = channel(Channel::speed))
+    for (const SpeedPoint& p : sp->points)
+      if (p.from == &event) out.push_back(p);
+  return out;
 }
 
 Repair EventLayer::make_event_ok(const EventPtr& event) {
@@ -285,13 +295,14 @@ std::size_t EventLayer::remove_events(const std::vector<EventPtr>& events) {
   if (!count) return 0;
   if (hit[static_cast<int>(Channel::undivided_speed)]) {
     EventManager* sp = channel(Channel::speed);
+    std::vector<const Event*> authored;
     for (auto& e : going)
       if (e->type == Channel::undivided_speed) {
-        for (auto& p : e->child) p->batch_mark = mark;
+        authored.push_back(e.get());
+        e->speed_points = 0;
       }
-    sp->remove_marked(mark);
-    for (auto& e : going)
-      if (e->type == Channel::undivided_speed) e->child.clear();
+    std::sort(authored.begin(), authored.end());
+    sp->remove_points_of(authored);
     sp->reload_current();
   }
   for (int i = 0; i < channel_count; ++i)
@@ -319,15 +330,8 @@ void EventLayer::reload_times() {
     for (auto& e : c.list) e->reload_seconds();
     c.resort();
   }
-  if (EventManager* sp = channel(Channel::speed)) {
-    // Points again from scratch, in time order: each one lands at the end of the list.
-    sp->list.clear();
-    EventManager* ups = channel(Channel::undivided_speed);
-    for (auto& e : ups->list) {
-      e->child.clear();
-      split_speed(*e);
-    }
-    sp->reload_current();
+  if (channel(Channel::speed)) {
+    rebuild_speed_points();
     add_floor_pos_to_speed();
   }
 }
@@ -337,11 +341,11 @@ void EventLayer::add_floor_pos_to_speed() {
   if (!speed) return;
   speed->invalidate();
   double prev_fp = 0.0, prev_value = 0.0, prev_start = 0.0;
-  for (const auto& p : speed->list) {
-    p->floor_position = prev_fp + prev_value * (p->start_time_second - prev_start) * 145.0;
-    prev_fp = p->floor_position;
-    prev_value = p->start_value;
-    prev_start = p->start_time_second;
+  for (SpeedPoint& p : speed->points) {
+    p.floor_position = prev_fp + prev_value * (p.start_time_second - prev_start) * 145.0;
+    prev_fp = p.floor_position;
+    prev_value = p.start_value;
+    prev_start = p.start_time_second;
   }
 }
 

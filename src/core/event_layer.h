@@ -61,8 +61,15 @@ class EventLayer {
   void reload_times();
   EventPtr get_last(const Event* event) const;
   EventPtr get_next(const Event* event) const;
+  // Cuts an authored speed event into points and files them (its old points go first). Touches
+  // nothing but this layer's speed channel and the event, so lines may be built side by side.
   void split_speed(Event& event);
+  // Every point again from the authored speed events, in their order.
+  void rebuild_speed_points();
+  // The points cut from one authored speed event, in time order.
+  std::vector<SpeedPoint> speed_points_of(const Event& event) const;
   Repair make_event_ok(const EventPtr& event);
+  // Floor positions of the points in one pass; like split_speed, touches only this layer.
   void add_floor_pos_to_speed();
 
   // Frame update of every channel that updates each frame.

@@ -245,15 +245,15 @@ std::size_t JudgeLine::remove_notes(const std::vector<NotePtr>& list) {
 
 void JudgeLine::load_floor_pos_for(Note& n) const {
   double F = 0, E = 0;
-  auto before = [](const EventPtr& p, double v) { return p->start_time_second < v; };
+  auto before = [](const SpeedPoint& p, double v) { return p.start_time_second < v; };
   for (const auto& layer : event_layers) {
-    const auto& pts = layer->channel(Channel::speed)->list;
-    if (pts.empty() || !(pts.front()->start_time_second < n.end_time_second)) continue;
+    const auto& pts = layer->channel(Channel::speed)->points;
+    if (pts.empty() || !(pts.front().start_time_second < n.end_time_second)) continue;
     // The walk stops at the first point at or after the note's end.
     auto stop = std::lower_bound(pts.begin(), pts.end(), n.end_time_second, before);
     auto at_start = std::lower_bound(pts.begin(), stop, n.start_time_second, before);
-    const Event& sp = at_start == pts.begin() ? *pts.front() : **(at_start - 1);
-    const Event& ep = stop == pts.begin() ? *pts.front() : **(stop - 1);
+    const SpeedPoint& sp = at_start == pts.begin() ? pts.front() : *(at_start - 1);
+    const SpeedPoint& ep = stop == pts.begin() ? pts.front() : *(stop - 1);
     F += sp.floor_position + sp.start_value * (n.start_time_second - sp.start_time_second) * 145.0;
     E += ep.floor_position + ep.start_value * (n.end_time_second - ep.start_time_second) * 145.0;
   }

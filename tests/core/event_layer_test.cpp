@@ -23,33 +23,65 @@ TEST_F(ModelTest, SpeedRampsBecomePoints) {
   EventLayer layer(0, 0);
   auto ramp = speed_ev({0, 0, 1}, {1, 0, 1}, 10, 20);
   layer.add_event(ramp, Channel::undivided_speed);
-  const auto& pts = layer.channel(Channel::speed)->list;
+  const auto& pts = layer.channel(Channel::speed)->points;
   ASSERT_EQ(pts.size(), 51u);
-  EXPECT_EQ(ramp->child.size(), 51u);
-  EXPECT_NEAR(pts[1]->start_time_second, 0.02, 1e-12);
-  EXPECT_NEAR(pts[1]->start_value, 10.2, 1e-9);
-  EXPECT_NEAR(pts[49]->start_value, 19.8, 1e-9);
-  EXPECT_NEAR(pts[49]->start_time_second, 0.98, 1e-9);
-  EXPECT_EQ(pts[50]->start_value, 20.0);
-  EXPECT_EQ(pts[50]->start_time_second, 1.0);
+  EXPECT_EQ(ramp->speed_points, 51u);
+  EXPECT_EQ(layer.speed_points_of(*ramp).size(), 51u);
+  EXPECT_NEAR(pts[1].start_time_second, 0.02, 1e-12);
+  EXPECT_NEAR(pts[1].start_value, 10.2, 1e-9);
+  EXPECT_NEAR(pts[49].start_value, 19.8, 1e-9);
+  EXPECT_NEAR(pts[49].start_time_second, 0.98, 1e-9);
+  EXPECT_EQ(pts[50].start_value, 20.0);
+  EXPECT_EQ(pts[50].start_time_second, 1.0);
 
   EventLayer flat(0, 0);
   flat.add_event(speed_ev({2, 0, 1}, {5, 0, 1}, 7, 7), Channel::undivided_speed);
-  ASSERT_EQ(flat.channel(Channel::speed)->list.size(), 1u);
-  EXPECT_EQ(flat.channel(Channel::speed)->list[0]->start_time_second, 2.0);
+  ASSERT_EQ(flat.channel(Channel::speed)->points.size(), 1u);
+  EXPECT_EQ(flat.channel(Channel::speed)->points[0].start_time_second, 2.0);
 
   // Removing the authored event takes its points out; reloading re-splits it.
   layer.remove_event(ramp);
-  EXPECT_TRUE(layer.channel(Channel::speed)->list.empty());
-  EXPECT_TRUE(ramp->child.empty());
+  EXPECT_TRUE(layer.channel(Channel::speed)->points.empty());
+  EXPECT_EQ(ramp->speed_points, 0u);
   layer.add_event(ramp, Channel::undivided_speed);
   ramp->end_value = 10;
   layer.reload_event(ramp);
-  EXPECT_EQ(layer.channel(Channel::speed)->list.size(), 1u);
-  // Points are never removed one by one.
-  auto point = layer.channel(Channel::speed)->list[0];
+  EXPECT_EQ(layer.channel(Channel::speed)->points.size(), 1u);
+  // A point is no event: it cannot be filed or removed on its own.
+  auto point = speed_ev({0, 0, 1}, {0, 0, 1}, 3, 3);
+  EXPECT_EQ(layer.add_event(point, Channel::speed).first, nullptr);
   layer.remove_event(point);
-  EXPECT_EQ(layer.channel(Channel::speed)->list.size(), 1u);
+  EXPECT_EQ(layer.channel(Channel::speed)->points.size(), 1u);
+}
+
+TEST_F(ModelTest, OverlappingRampsInterleaveTheirPoints) {
+  // Filed one by one, a point goes after every point that starts with it; splitting again
+  // keeps the other ramp's points where they are.
+  EventLayer layer(0, 0);
+  auto first = speed_ev({0, 0, 1}, {1, 0, 1}, 10, 20);
+  auto second = speed_ev({0, 0, 1}, {0, 1, 2}, 30, 31);
+  layer.add_event(first, Channel::undivided_speed);
+  layer.add_event(second, Channel::undivided_speed);
+  const auto& pts = layer.channel(Channel::speed)->points;
+  ASSERT_EQ(pts.size(), first->speed_points + second->speed_points);
+  for (std::size_t i = 1; i < pts.size(); ++i)
+    ASSERT_LE(pts[i - 1].start_time_second, pts[i].start_time_second) << i;
+  auto at = [&](double t) {
+    std::vector<const Event*> from;
+    for (const auto& p : pts)
+      if (p.start_time_second == t) from.push_back(p.from);
+    return from;
+  };
+  EXPECT_EQ(at(0.0), (std::vector<const Event*>{first.get(), second.get()}));
+  second->start_value = 40;
+  layer.reload_event(second);
+  EXPECT_EQ(at(0.0), (std::vector<const Event*>{first.get(), second.get()}));
+  first->start_value = 11;
+  layer.reload_event(first);
+  EXPECT_EQ(at(0.0), (std::vector<const Event*>{second.get(), first.get()}));
+  layer.remove_events({second});
+  EXPECT_EQ(pts.size(), first->speed_points);
+  EXPECT_EQ(second->speed_points, 0u);
 }
 
 TEST_F(ModelTest, FloorPositionsIntegrateSpeed) {
@@ -57,17 +89,17 @@ TEST_F(ModelTest, FloorPositionsIntegrateSpeed) {
   layer.add_event(speed_ev({0, 0, 1}, {0, 0, 1}, 10, 10), Channel::undivided_speed);
   layer.add_event(speed_ev({2, 0, 1}, {2, 0, 1}, 20, 20), Channel::undivided_speed);
   layer.add_floor_pos_to_speed();
-  const auto& pts = layer.channel(Channel::speed)->list;
-  EXPECT_EQ(pts[0]->floor_position, 0.0);
-  EXPECT_DOUBLE_EQ(pts[1]->floor_position, 2900.0);
+  const auto& pts = layer.channel(Channel::speed)->points;
+  EXPECT_EQ(pts[0].floor_position, 0.0);
+  EXPECT_DOUBLE_EQ(pts[1].floor_position, 2900.0);
 }
 
 TEST_F(ModelTest, HugeRampsAreCapped) {
   EventLayer layer(0, 0);
   auto ramp = speed_ev({0, 0, 1}, {1000000, 0, 1}, 1, 2);
   layer.add_event(ramp, Channel::undivided_speed);
-  EXPECT_LE(layer.channel(Channel::speed)->list.size(), EventLayer::max_speed_points + 2);
-  EXPECT_EQ(layer.channel(Channel::speed)->list.back()->start_value, 2.0);
+  EXPECT_LE(layer.channel(Channel::speed)->points.size(), EventLayer::max_speed_points + 2);
+  EXPECT_EQ(layer.channel(Channel::speed)->points.back().start_value, 2.0);
 }
 
 TEST_F(ModelTest, RampsThatCannotBeCutGiveTheirEndPointAlone) {
@@ -86,12 +118,12 @@ TEST_F(ModelTest, RampsThatCannotBeCutGiveTheirEndPointAlone) {
     EventLayer layer(0, 0);
     layer.add_event(speed_ev(c.start, c.end, 10, 20), Channel::undivided_speed);
     layer.add_floor_pos_to_speed();
-    const auto& pts = layer.channel(Channel::speed)->list;
+    const auto& pts = layer.channel(Channel::speed)->points;
     ASSERT_EQ(pts.size(), 1u) << c.what;
-    EXPECT_EQ(pts[0]->start_value, 20.0) << c.what;
-    EXPECT_EQ(pts[0]->start_time, c.end) << c.what;
-    if (std::isfinite(pts[0]->start_time_second))
-      EXPECT_FALSE(std::isnan(pts[0]->floor_position)) << c.what;
+    EXPECT_EQ(pts[0].start_value, 20.0) << c.what;
+    EXPECT_EQ(pts[0].start_time_second, Tools::array_beat_to_second(c.end)) << c.what;
+    if (std::isfinite(pts[0].start_time_second))
+      EXPECT_FALSE(std::isnan(pts[0].floor_position)) << c.what;
   }
 }
 

@@ -133,7 +133,6 @@ TEST_F(ModelTest, DuplicateCopiesFieldsAndFormula) {
   e->set_custom_function("x^3");
   e->link_group = 7;
   e->type = Channel::rotate;
-  e->floor_position = 99;
   auto c = event_duplicate(*e);
   EXPECT_EQ(c->start_time, e->start_time);
   EXPECT_DOUBLE_EQ(c->start_time_second, 1.5);
@@ -142,7 +141,6 @@ TEST_F(ModelTest, DuplicateCopiesFieldsAndFormula) {
   EXPECT_DOUBLE_EQ(c->eased(0.5), 0.125);
   EXPECT_EQ(c->link_group, 7);
   EXPECT_EQ(c->type, Channel::rotate);
-  EXPECT_EQ(c->floor_position, 0.0);
   e->set_custom_function("x");  // the copy keeps its own parsed formula
   EXPECT_DOUBLE_EQ(c->eased(0.5), 0.125);
 }

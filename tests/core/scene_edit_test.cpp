@@ -383,9 +383,9 @@ TEST_F(Edits, ReloadTimesMovesEveryEventAndSpeedPoint) {
   ps.reload_times();
   EventLayer& layer = *L(0).event_layers[0];
   EXPECT_DOUBLE_EQ(layer.channel(Channel::x)->list[0]->start_time_second, 1.0);
-  const auto& points = layer.channel(Channel::speed)->list;
+  const auto& points = layer.channel(Channel::speed)->points;
   ASSERT_FALSE(points.empty());
-  EXPECT_DOUBLE_EQ(points.back()->start_time_second, 1.0);
+  EXPECT_DOUBLE_EQ(points.back().start_time_second, 1.0);
   EXPECT_DOUBLE_EQ(ps.notes_list[0]->start_time_second, 2.0);
   EXPECT_EQ(compare_to_fresh(ps, 1.5), "");
 }

@@ -133,8 +133,8 @@ TEST_F(Batch, LostTargetsWrongChannelsAndBadIncrements) {
   EXPECT_EQ(DebugLayer.all.size(), 2u);
   EXPECT_EQ(layer(0, 0).channel(Channel::undivided_speed)->list.size(), speeds + 2);
   // Speed copies were split into points and the floor positions worked out again.
-  EXPECT_FALSE(layer(0, 0).channel(Channel::speed)->list.empty());
-  EXPECT_GT(layer(0, 0).channel(Channel::speed)->list.back()->floor_position, 0);
+  EXPECT_FALSE(layer(0, 0).channel(Channel::speed)->points.empty());
+  EXPECT_GT(layer(0, 0).channel(Channel::speed)->points.back().floor_position, 0);
 }
 
 TEST_F(Batch, OverlapsAreRepairedAndHugeRunsRefused) {

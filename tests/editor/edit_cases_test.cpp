@@ -113,13 +113,13 @@ TEST_F(Cases, SpeedEventRemovedAndBackRestoresHeights) {
     return h;
   };
   auto before = heights();
-  std::size_t points = layer(0, 0).channel(Channel::speed)->list.size();
+  std::size_t points = layer(0, 0).channel(Channel::speed)->points.size();
   EventPtr fast = layer(0, 0).channel(Channel::undivided_speed)->list[1];
   road->remove_event(fast, layer(0, 0));
   EXPECT_NE(heights(), before);
   history.undo();
   EXPECT_EQ(heights(), before);
-  EXPECT_EQ(layer(0, 0).channel(Channel::speed)->list.size(), points);
+  EXPECT_EQ(layer(0, 0).channel(Channel::speed)->points.size(), points);
   history.redo();
   EXPECT_NE(heights(), before);
 }

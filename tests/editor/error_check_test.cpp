@@ -108,7 +108,7 @@ TEST_F(Check, StatisticsCountEntriesAndStoryboardLines) {
   EXPECT_EQ(s.notes, 2);
   EXPECT_EQ(s.fake_notes, 1);
   EXPECT_EQ(s.color, 2);
-  std::size_t ramp = layer(3, 0).channel(Channel::speed)->list.size();
+  std::size_t ramp = layer(3, 0).channel(Channel::speed)->points.size();
   EXPECT_GT(ramp, 1u);
   // A 10 to 10 speed event is one entry, a ramp one per point.
   EXPECT_EQ(s.speed, 3 + static_cast<long long>(ramp));

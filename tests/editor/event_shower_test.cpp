@@ -133,7 +133,7 @@ TEST_F(EventShowerTest, DragMovesTheSelectionByGridStepsAndRepairsOnRelease) {
 TEST_F(EventShowerTest, BoxTakesSpeedEventsNotTheirPoints) {
   state->change_edit_mode(editor::EditMode::select);
   EventPtr sp = put(Channel::undivided_speed, 1, 2, 5, 20);
-  ASSERT_FALSE(sp->child.empty());
+  ASSERT_GT(sp->speed_points, 0u);
   hold_drag(405, 0.5, {{480, 3.0}});  // from outside the touch area: nothing grabbed
   std::vector<EventPtr> want;
   for (const auto& e : ch(Channel::undivided_speed).list) want.push_back(e);

@@ -192,8 +192,9 @@ TEST_F(Picker, SpeedReloadsAndPreviewStopsAtTheEnd) {
   EXPECT_DOUBLE_EQ(s->start_value, 12);
   EXPECT_GT(reloads, before);
   // The speed points follow the new value.
-  ASSERT_FALSE(s->child.empty());
-  EXPECT_DOUBLE_EQ(s->child.front()->start_value, 12);
+  auto points = layer->speed_points_of(*s);
+  ASSERT_FALSE(points.empty());
+  EXPECT_DOUBLE_EQ(points.front().start_value, 12);
 
   vp.perview();
   EXPECT_DOUBLE_EQ(Game.current_time, 2.0);

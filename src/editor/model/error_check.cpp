@@ -144,7 +144,7 @@ Statistics data_organize(const core::PlayScene& ps) {
   s.lines = static_cast<long long>(ps.lines_list.size());
   auto count = [](const core::EventLayer& l, Channel c) {
     const core::EventManager* m = l.channel(c);
-    return m ? static_cast<long long>(m->list.size()) : 0LL;
+    return m ? static_cast<long long>(m->size()) : 0LL;
   };
   for (const auto& line : ps.lines_list) {
     for (const auto& layer : line->event_layers) {

@@ -158,15 +158,7 @@ void refresh_line_look(JudgeLine& line) {
   line.text_visible = text;
 }
 
-void rebuild_speed_points(core::EventLayer& layer) {
-  core::EventManager* speed = layer.channel(core::Channel::speed);
-  core::EventManager* authored = layer.channel(core::Channel::undivided_speed);
-  if (!speed || !authored) return;
-  speed->list.clear();
-  for (const auto& e : authored->list) e->child.clear();
-  for (const auto& e : authored->list) layer.split_speed(*e);
-  speed->reload_current();
-}
+void rebuild_speed_points(core::EventLayer& layer) { layer.rebuild_speed_points(); }
 
 }  // namespace road
 
