@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +108,85 @@ std::optional<std::string> read_file(const std::string& path, std::string* error
     return std::nullopt;
   }
   return data;
+}
+
+MappedFile::~MappedFile() { close(); }
+
+void MappedFile::close() {
+  if (mapped_) munmap(const_cast<char*>(data_), mapped_);
+  data_ = nullptr;
+  size_ = readable_ = mapped_ = released_ = 0;
+  copy_.clear();
+  copy_.shrink_to_fit();
+}
+
+bool MappedFile::open(const std::string& path, std::size_t padding, std::string* error) {
+  close();
+  auto fail = [&](int err) {
+    if (error) *error = "cannot read " + path + ": " + std::strerror(err);
+    return false;
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return fail(e);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail(EISDIR);
+  }
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  if (S_ISREG(st.st_mode)) {
+    std::size_t size = static_cast<std::size_t>(st.st_size);
+    std::size_t total = (size + padding + page - 1) / page * page;
+    if (total == 0) total = page;
+    // Zero pages first, the file over their start: what lies past its end reads as zeros.
+    void* base = mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base != MAP_FAILED && size > 0 &&
+        mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+      munmap(base, total);
+      base = MAP_FAILED;
+    }
+    if (base != MAP_FAILED) {
+      ::close(fd);
+      data_ = static_cast<const char*>(base);
+      size_ = size;
+      mapped_ = readable_ = total;
+      return true;
+    }
+  }
+  // Not a plain file, or the mapping was refused: read it whole.
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      copy_.clear();
+      return fail(e);
+    }
+    if (n == 0) break;
+    copy_.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  size_ = copy_.size();
+  copy_.append(padding, '\0');
+  data_ = copy_.data();
+  readable_ = copy_.size();
+  return true;
+}
+
+void MappedFile::release_before(std::size_t end) {
+  if (!mapped_) return;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  end = std::min(end, size_) / page * page;
+  if (end <= released_) return;
+  madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+  released_ = end;
 }
 
 bool write_file_atomic(const std::string& path, std::string_view data, std::string* error) {

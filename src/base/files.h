@@ -2,6 +2,7 @@
 // File access shared by every writer: whole reads, atomic writes (a temporary beside the target,
 // flushed to disk, renamed over it), our temporary names and the cleanup of ones a killed process
 // left, and the check for "a plain name inside this folder".
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,32 @@ bool is_plain_name(std::string_view name);
 
 // The whole file, or nullopt with *error set ("cannot read <path>: <reason>").
 std::optional<std::string> read_file(const std::string& path, std::string* error = nullptr);
+
+// A file mapped read-only, followed by `padding` readable zero bytes (parsers that read past the
+// end in blocks need them): no copy of a big file is made. Pages already read can be handed back
+// while the rest is still in use. Anything that cannot be mapped (a pipe) is read into memory.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // False with *error set ("cannot read <path>: <reason>").
+  bool open(const std::string& path, std::size_t padding, std::string* error = nullptr);
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // The bytes readable from data(): size() plus at least the padding asked for.
+  std::size_t readable() const { return readable_; }
+  // Drops the whole pages before byte `end` from memory; reading them again reads the file.
+  void release_before(std::size_t end);
+  void close();
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0, readable_ = 0, mapped_ = 0, released_ = 0;
+  std::string copy_;  // when the file could not be mapped
+};
 
 // Writes atomically. On failure the old file is untouched, the temporary is removed, false is
 // returned and *error says why.

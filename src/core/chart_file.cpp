@@ -3,11 +3,14 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "core/file_io.h"
 #include "core/json_writer.h"
@@ -452,6 +455,12 @@ std::string read_layer_list(value& v, std::string_view key, JudgeLine& line) {
   return {};
 }
 
+// The scene's entry for the element a line carries (the reader leaves the scene alone: it may run
+// on worker threads).
+void attach_ui_entry(JudgeLine& line) {
+  if (line.has_attach_ui && line.scene) line.attach_ui = line.scene->ui_objs[line.attach_ui_name];
+}
+
 // One pass over the record in file order (sorted files put "events" before "notes"); what an
 // unusual order needs is put right at the end.
 std::string read_line(value& rec, JudgeLine& line, std::vector<NotePtr>& notes) {
@@ -556,10 +565,7 @@ std::string read_line(value& rec, JudgeLine& line, std::vector<NotePtr>& notes) 
   // Tint and image: gold by default; white for an own image, a carried element, colour or text.
   line.has_attach_ui = false;
   for (const char* name : PlayScene::ui_names)
-    if (line.attach_ui_name == name) {
-      line.has_attach_ui = true;
-      if (line.scene) line.attach_ui = line.scene->ui_objs[name];
-    }
+    if (line.attach_ui_name == name) line.has_attach_ui = true;
   bool white = line.line_texture != "line.png" || line.has_attach_ui || has_color || has_text;
   line.default_color = white ? Color{} : Color::from_hex(Game.gold_color);
   line.hit_line = line.has_attach_ui || has_text;
@@ -687,6 +693,7 @@ LoadResult load_line_json(const nlohmann::json& record, JudgeLine& line,
   if (!r.error.empty()) return LoadResult::fail(r.error);
   auto err = read_line(r.root, line, notes);
   if (!err.empty()) return LoadResult::fail(join("line", err));
+  attach_ui_entry(line);
   for (auto& n : notes) n->load_note();
   return {};
 }
@@ -734,95 +741,134 @@ LoadResult read_editor_file(const std::string& path, nlohmann::json& out) {
 // [SECTION] Loading a whole chart into the play model.
 
 namespace {
-LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
-                       const std::string& file) {
-  simdjson::ondemand::parser parser;
-  simdjson::ondemand::document doc;
-  object root;
-  std::string_view whole(text.data(), text.size());
-  if (whole.find_first_not_of(" \t\r\n") == std::string_view::npos)
-    return LoadResult::fail(file + ": " + broken(simdjson::EMPTY));
-  if (auto err = parser.iterate(text).get(doc)) return LoadResult::fail(file + ": " + broken(err));
-  {
-    json_type t;
-    if (auto err = doc.type().get(t)) return LoadResult::fail(file + ": " + broken(err));
-    if (t != json_type::object) return LoadResult::fail(file + ": expected a chart map");
-    if (auto err = doc.get_object().get(root)) return LoadResult::fail(file + ": " + broken(err));
-  }
-  BpmList bpm;
-  if (auto err = read_bpm_list(root, bpm); !err.empty()) return LoadResult::fail(file + ": " + err);
+
+std::atomic<unsigned> chart_threads{0};
+
+unsigned threads_for(std::size_t bytes) {
+  unsigned n = chart_threads.load();
+  if (n > 0) return n;
+  // Threads pay off only on big charts; four take most of the gain.
+  if (bytes < (1u << 20)) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+// Runs fn(i, t) for i in [0, n) on up to `threads` threads (t: which one, 0 the caller), in
+// chunks handed out in order; fn returns false to stop, after which no chunk past i starts.
+// Chunks below a stop all finish. done(end) hears, in order, that every index below end is done.
+template <typename Fn, typename Done>
+void for_each_parallel(std::size_t n, unsigned threads, std::size_t chunk, Fn fn, Done done) {
+  std::atomic<std::size_t> next{0}, stop{n};
+  std::mutex m;
+  std::vector<char> finished((n + chunk - 1) / chunk, 0);
+  std::size_t watermark = 0;  // chunks below it are all finished
+  auto work = [&](unsigned t) {
+    for (;;) {
+      std::size_t c = next.fetch_add(1);
+      std::size_t lo = c * chunk;
+      if (lo >= n || lo > stop.load()) return;
+      std::size_t hi = std::min(n, lo + chunk);
+      for (std::size_t i = lo; i < hi; ++i)
+        if (!fn(i, t)) {
+          for (std::size_t s = stop.load(); i < s && !stop.compare_exchange_weak(s, i);) {
+          }
+          break;
+        }
+      std::lock_guard lock(m);
+      finished[c] = 1;
+      std::size_t w = watermark;
+      while (w < finished.size() && finished[w]) ++w;
+      if (w != watermark) done(std::min(n, w * chunk));
+      watermark = w;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (auto& t : pool) t.join();
+}
+
+std::string read_head(object& root, BpmList& bpm, array& lines_el, bool count = true) {
+  if (auto err = read_bpm_list(root, bpm); !err.empty()) return err;
   value lv;
   std::string ferr;
-  if (!find(root, "lines_list", lv, ferr))
-    return LoadResult::fail(file + ": " + (ferr.empty() ? "lines_list: missing" : ferr));
-  array lines_el;
+  if (!find(root, "lines_list", lv, ferr)) return ferr.empty() ? "lines_list: missing" : ferr;
   if (!is(lv, json_type::array) || lv.get_array().get(lines_el))
-    return LoadResult::fail(file + ": lines_list: expected a list, found " + type_name(lv));
+    return "lines_list: expected a list, found " + type_name(lv);
+  if (!count) return {};  // the caller counts as it goes
   std::size_t line_count = 0;
-  if (auto err = lines_el.count_elements().get(line_count))
-    return LoadResult::fail(file + ": lines_list: " + broken(err));
+  if (auto err = lines_el.count_elements().get(line_count)) return "lines_list: " + broken(err);
   if (line_count > max_lines)
-    return LoadResult::fail(file + ": lines_list: more than " + std::to_string(max_lines) +
-                            " lines");
+    return "lines_list: more than " + std::to_string(max_lines) + " lines";
+  return {};
+}
 
-  // Build beside the live chart; only a complete chart replaces it.
-  BpmList old_list = Game.bpm_list;
-  double old_bpm = Game.bpm;
-  auto restore = [&] {
-    Game.bpm_list = std::move(old_list);
-    Game.bpm = old_bpm;
-  };
-  Game.bpm_list = bpm;
-  Game.bpm = bpm.front().bpm;
-  std::vector<JudgeLinePtr> lines;
-  std::vector<NotePtr> all_notes;
-  std::size_t made = 0, batch_start = 0;
-  std::vector<JudgeLinePtr> batch;
+std::string open_root(simdjson::ondemand::parser& parser, simdjson::ondemand::document& doc,
+                      const char* data, std::size_t size, std::size_t readable, object& root) {
+  std::string_view whole(data, size);
+  if (whole.find_first_not_of(" \t\r\n") == std::string_view::npos) return broken(simdjson::EMPTY);
+  if (auto err = parser.iterate(data, size, readable).get(doc)) return broken(err);
+  json_type t;
+  if (auto err = doc.type().get(t)) return broken(err);
+  if (t != json_type::object) return "expected a chart map";
+  if (auto err = doc.get_object().get(root)) return broken(err);
+  return {};
+}
+
+// Every line record's text, found by one walk that skips over them. False when a record is
+// not a map or is broken: the one-pass reader then names what is wrong, as it always has.
+bool split_lines(array& lines_el, std::vector<std::string_view>& spans) {
   for (auto item : lines_el) {
-    std::size_t i = lines.size();
-    std::string where = "lines_list[" + std::to_string(i) + "]";
-    if (i >= max_lines) {
-      restore();
-      return LoadResult::fail(file + ": lines_list: more than " + std::to_string(max_lines) +
-                              " lines");
-    }
-    // Lines and their channels are made in batches ahead of their events, so they lie side by
-    // side in memory: a frame walks all of them, and between the events each would sit on a
-    // page of its own.
+    value rec;
+    object o;
+    std::string_view raw;
+    if (item.get(rec) || !is(rec, json_type::object) || rec.get_object().get(o) ||
+        o.raw_json().get(raw))
+      return false;
+    if (spans.size() == max_lines) return false;
+    spans.push_back(raw);
+  }
+  return true;
+}
+
+// Lines and their channels made in batches ahead of their events, so they lie side by side in
+// memory: a frame walks all of them, and between the events each would sit on a page of its own.
+struct LineMaker {
+  std::vector<JudgeLinePtr> batch;
+  std::size_t made = 0, batch_start = 0;
+  JudgeLinePtr next(std::size_t i) {
     if (i == made) {
       std::size_t n = std::min<std::size_t>(256, max_lines - made);
       batch.clear();
       batch_start = made;
-      lines.reserve(made + n);
       for (std::size_t k = 0; k < n; ++k) {
         batch.push_back(std::make_shared<JudgeLine>(static_cast<int>(made + k)));
-        batch.back()->scene = &scene;  // what it reads of the scene (HUD rest places)
         batch.back()->make_layers(4);
       }
       made += n;
     }
-    lines.push_back(std::move(batch[i - batch_start]));
-    value rec;
-    std::string err;
-    if (auto e = item.get(rec))
-      err = ": " + broken(e);
-    else
-      err = read_line(rec, *lines.back(), lines.back()->notes);
-    if (!err.empty()) {
-      restore();
-      return LoadResult::fail(file + ": " + join(where, err));
-    }
+    return std::move(batch[i - batch_start]);
   }
-  batch.clear();
-  for (auto& line : lines)
+};
+
+// What every line needs once read: notes in time order, keeping file order among notes that
+// start together, so a save writes them back as read and a resaved chart gives the same bytes.
+void settle_line(JudgeLine& line) {
+  std::stable_sort(line.notes.begin(), line.notes.end(), [](const NotePtr& a, const NotePtr& b) {
+    return a->start_time_second < b->start_time_second;
+  });
+}
+
+LoadResult install(PlayScene& scene, std::vector<JudgeLinePtr> lines) {
+  std::vector<NotePtr> all_notes;
+  std::size_t total = 0;
+  for (auto& line : lines) total += line->notes.size();
+  all_notes.reserve(total);
+  for (auto& line : lines) {
+    line->scene = &scene;
+    attach_ui_entry(*line);
     all_notes.insert(all_notes.end(), line->notes.begin(), line->notes.end());
-  // A line keeps its file order among notes that start together, so a save writes them back as
-  // read and a resaved chart saves to the same bytes.
-  for (auto& line : lines)
-    std::stable_sort(line->notes.begin(), line->notes.end(),
-                     [](const NotePtr& a, const NotePtr& b) {
-                       return a->start_time_second < b->start_time_second;
-                     });
+  }
+  for (auto& line : lines) settle_line(*line);  // after taking the file order for all_notes
   order_like_insertion(all_notes);
   // A note is a multi-hit when another one starts at exactly the same second.
   for (std::size_t a = 0; a < all_notes.size();) {
@@ -837,17 +883,150 @@ LoadResult load_padded(PlayScene& scene, const simdjson::padded_string& text,
   scene.install_chart(std::move(lines), std::move(all_notes));
   return {};
 }
+
+// The tempo list is the one thing of the scene a line's reading uses (beats to seconds): set
+// while the lines are read, the old one back unless the chart is installed.
+class TempoSwap {
+ public:
+  explicit TempoSwap(const BpmList& bpm) : old_list_(Game.bpm_list), old_bpm_(Game.bpm) {
+    Game.bpm_list = bpm;
+    Game.bpm = bpm.front().bpm;
+  }
+  ~TempoSwap() {
+    if (keep_) return;
+    Game.bpm_list = std::move(old_list_);
+    Game.bpm = old_bpm_;
+  }
+  void keep() { keep_ = true; }
+
+ private:
+  BpmList old_list_;
+  double old_bpm_;
+  bool keep_ = false;
+};
+
+// One pass over the whole document on this thread.
+LoadResult load_serial(PlayScene& scene, const char* data, std::size_t size, std::size_t readable,
+                       const std::string& file) {
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  object root;
+  if (auto err = open_root(parser, doc, data, size, readable, root); !err.empty())
+    return LoadResult::fail(file + ": " + err);
+  BpmList bpm;
+  array lines_el;
+  if (auto err = read_head(root, bpm, lines_el); !err.empty())
+    return LoadResult::fail(file + ": " + err);
+  TempoSwap tempo(bpm);
+  std::vector<JudgeLinePtr> lines;
+  LineMaker maker;
+  for (auto item : lines_el) {
+    std::size_t i = lines.size();
+    std::string where = "lines_list[" + std::to_string(i) + "]";
+    if (i >= max_lines)
+      return LoadResult::fail(file + ": lines_list: more than " + std::to_string(max_lines) +
+                              " lines");
+    lines.push_back(maker.next(i));
+    value rec;
+    std::string err;
+    if (auto e = item.get(rec))
+      err = ": " + broken(e);
+    else
+      err = read_line(rec, *lines.back(), lines.back()->notes);
+    if (!err.empty()) return LoadResult::fail(file + ": " + join(where, err));
+  }
+  tempo.keep();
+  return install(scene, std::move(lines));
+}
+
+// The lines on several threads, each record parsed on its own from its text. Every line is read
+// exactly as the one pass reads it and the lines are put together in file order, so the model is
+// the same whatever the number of threads. A failure is the first line's in file order.
+// `release(end)` is told when the text before byte `end` is no longer needed.
+template <typename Release>
+LoadResult load_threaded(PlayScene& scene, const char* data, std::size_t size, std::size_t readable,
+                         const std::string& file, unsigned threads, Release release) {
+  BpmList bpm;
+  std::vector<std::string_view> spans;
+  {
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document doc;
+    object root;
+    array lines_el;
+    if (!open_root(parser, doc, data, size, readable, root).empty() ||
+        !read_head(root, bpm, lines_el, false).empty() || !split_lines(lines_el, spans))
+      return load_serial(scene, data, size, readable, file);
+  }  // the walk's index goes before the model grows
+  TempoSwap tempo(bpm);
+  std::vector<JudgeLinePtr> lines;
+  lines.reserve(spans.size());
+  LineMaker maker;
+  for (std::size_t i = 0; i < spans.size(); ++i) lines.push_back(maker.next(i));
+  maker.batch.clear();
+
+  std::vector<std::string> errors(spans.size());
+  // Per thread: a parser, and a count of model writes (nobody watches this model yet).
+  std::vector<std::unique_ptr<simdjson::ondemand::parser>> parsers(threads);
+  std::vector<std::uint64_t> sinks(threads, 0);
+  std::atomic<std::size_t> fail_at{spans.size()};
+  auto read_one = [&](std::size_t i, unsigned t) {
+    if (!parsers[t]) {
+      parsers[t] = std::make_unique<simdjson::ondemand::parser>();
+      revision_sink = &sinks[t];
+    }
+    std::string_view text = spans[i];
+    std::size_t room = readable - static_cast<std::size_t>(text.data() - data);
+    simdjson::ondemand::document doc;
+    value rec;
+    std::string& err = errors[i];
+    if (auto e = parsers[t]->iterate(text.data(), text.size(), room).get(doc))
+      err = ": " + broken(e);
+    else if (auto e2 = doc.get_value().get(rec))
+      err = ": " + broken(e2);
+    else
+      err = read_line(rec, *lines[i], lines[i]->notes);
+    if (!err.empty()) {
+      for (std::size_t f = fail_at.load(); i < f && !fail_at.compare_exchange_weak(f, i);) {
+      }
+      return false;
+    }
+    return true;
+  };
+  auto done = [&](std::size_t end) {
+    release(end < spans.size() ? static_cast<std::size_t>(spans[end].data() - data) : size);
+  };
+  for_each_parallel(spans.size(), threads, 4, read_one, done);
+  revision_sink = &model_revision;
+  for (std::uint64_t n : sinks) model_revision += n;
+  if (fail_at < spans.size())
+    return LoadResult::fail(file + ": " +
+                            join("lines_list[" + std::to_string(fail_at) + "]", errors[fail_at]));
+  tempo.keep();
+  return install(scene, std::move(lines));
+}
+
+LoadResult load_text(PlayScene& scene, const char* data, std::size_t size, std::size_t readable,
+                     const std::string& file, base::MappedFile* map = nullptr) {
+  unsigned threads = threads_for(size);
+  if (threads <= 1) return load_serial(scene, data, size, readable, file);
+  return load_threaded(scene, data, size, readable, file, threads, [&](std::size_t end) {
+    if (map) map->release_before(end);
+  });
+}
+
 }  // namespace
+
+void set_chart_threads(unsigned n) { chart_threads = n; }
 
 LoadResult PlayScene::load_chart_text(std::string_view json, const std::string& file) {
   simdjson::padded_string text(json);
-  return load_padded(*this, text, file);
+  return load_text(*this, text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING, file);
 }
 
 LoadResult PlayScene::load_chart_file(const std::string& path) {
-  simdjson::padded_string text;
-  if (simdjson::padded_string::load(path).get(text)) return LoadResult::fail("cannot read " + path);
-  return load_padded(*this, text, path);
+  base::MappedFile map;
+  if (!map.open(path, simdjson::SIMDJSON_PADDING)) return LoadResult::fail("cannot read " + path);
+  return load_text(*this, map.data(), map.size(), map.readable(), path, &map);
 }
 
 LoadResult PlayScene::load_chart(const nlohmann::json& chart) {

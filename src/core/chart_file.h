@@ -12,6 +12,10 @@ namespace core {
 
 class PlayScene;
 
+// How many threads read and write a chart file: 0 (the default) takes up to four on big charts.
+// The model read and the bytes written are the same whatever the number.
+void set_chart_threads(unsigned n);
+
 // Templates; every call returns a fresh copy.
 nlohmann::json event_layer_template();
 nlohmann::json line_template();

@@ -3,6 +3,7 @@
 #include <muParser.h>
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace core {
@@ -206,6 +207,10 @@ CustomFunction::CustomFunction(CustomFunction&&) noexcept = default;
 CustomFunction& CustomFunction::operator=(CustomFunction&&) noexcept = default;
 
 void CustomFunction::set_text(std::string text) {
+  // Charts are read on several threads, and muParser promises nothing about making parsers
+  // at once; formulas are few, so one at a time.
+  static std::mutex making;
+  std::lock_guard lock(making);
   text_ = std::move(text);
   error_.clear();
   impl_ = std::make_unique<Impl>();

@@ -74,7 +74,7 @@ void Event::reload_seconds() {
 }
 
 EventExtra& Event::ext() {
-  ++model_revision;
+  ++*revision_sink;
   if (!extra) extra = std::make_unique<EventExtra>();
   return *extra;
 }

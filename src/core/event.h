@@ -44,6 +44,9 @@ double channel_default(Channel c);
 
 // Bumped by every change of an event field a channel caches, so channels know when to look again.
 inline std::uint64_t model_revision = 0;
+// Where this thread counts those changes: model_revision, except on a thread that builds events
+// nobody else sees yet (the chart reader's workers), which counts into a sink of its own.
+inline thread_local std::uint64_t* revision_sink = &model_revision;
 // Bumped whenever event seconds are worked out again from beats (a tempo change).
 inline std::uint64_t times_revision = 0;
 
@@ -56,7 +59,7 @@ class Tracked {
   Tracked& operator=(const Tracked& o) { return *this = o.v_; }
   Tracked& operator=(T v) {
     v_ = v;
-    ++model_revision;
+    ++*revision_sink;
     return *this;
   }
   Tracked& operator+=(T v) { return *this = v_ + v; }

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../bench/chart_gen.h"
 #include "core/file_io.h"
+#include "core/state_report.h"
 #include "model_fixture.h"
 #include "support/full_disk.h"
 
@@ -331,4 +333,73 @@ TEST_F(Files, TemplatesLoad) {
   EXPECT_TRUE(event_from_json(et, Channel::x));
   EXPECT_EQ(data_template()["illustration"], "illustration.json");
   EXPECT_EQ(editor_data_template()["last_edit"], "Unknow");
+}
+
+namespace {
+struct ThreadCount {
+  explicit ThreadCount(unsigned n) { set_chart_threads(n); }
+  ~ThreadCount() { set_chart_threads(0); }
+};
+}  // namespace
+
+// Lines are read on several threads and put together in file order: the model, what it plays
+// and what it saves must not depend on how many threads read it.
+TEST_F(Files, ThreadedReadsGiveTheSameModelAsOneThread) {
+  bench::GenOptions o;
+  o.lines = 37;  // not a multiple of any thread count or chunk
+  o.notes_per_line = 30;
+  bench::ChartGen(o).write_folder(dir);
+  auto look = [&](unsigned threads) {
+    ThreadCount tc(threads);
+    PlayScene ps;
+    auto r = ps.load_chart_file(folder() + "chart.json");
+    EXPECT_TRUE(r) << r.error;
+    std::string seen = write_chart_text(ps);
+    for (double t : {0.0, 17.25, 95.5}) {
+      Game.current_time = t;
+      ps.update_model(1.0 / 60);
+      seen += state_report(ps);
+    }
+    return seen;
+  };
+  const std::string one = look(1);
+  for (unsigned n : {2u, 3u, 4u}) EXPECT_TRUE(look(n) == one) << n << " threads";
+}
+
+// The failure named is the first in file order, worded as the one-pass reader words it, also when
+// a record is not a map at all (the split cannot skip it).
+TEST_F(Files, ThreadedReadsNameTheFirstBrokenLine) {
+  bench::GenOptions o;
+  o.lines = 30;
+  o.notes_per_line = 5;
+  const json good = json::parse(bench::ChartGen(o).chart());
+  struct Case {
+    std::vector<std::pair<int, json>> breaks;  // line number, what replaces a key or the line
+    std::string expect;
+  };
+  json no_name = good["lines_list"][21];
+  no_name.erase("name");
+  json bad_note = good["lines_list"][9];
+  bad_note["notes"][3]["alpha"] = "x";
+  const Case cases[] = {
+      {{{21, no_name}}, "lines_list[21].name: missing"},
+      {{{21, no_name}, {9, bad_note}}, "lines_list[9].notes[3].alpha: expected a number"},
+      {{{21, no_name}, {14, 5}}, "lines_list[14]: expected a line record"},
+  };
+  for (const Case& c : cases) {
+    json broken_chart = good;
+    for (const auto& [i, v] : c.breaks) broken_chart["lines_list"][i] = v;
+    std::ofstream(folder() + "chart.json") << broken_chart.dump();
+    std::string messages[2];
+    for (unsigned k = 0; k < 2; ++k) {
+      ThreadCount tc(k == 0 ? 1 : 4);
+      PlayScene ps;
+      auto r = ps.load_chart_file(folder() + "chart.json");
+      ASSERT_FALSE(r);
+      messages[k] = r.error;
+      EXPECT_TRUE(ps.lines_list.empty());
+    }
+    EXPECT_NE(messages[0].find(c.expect), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[1], messages[0]);
+  }
 }
