@@ -837,12 +837,16 @@ bool WavRenderer::open(const std::string& path, std::string* error) {
   return true;
 }
 
-void WavRenderer::step() {
-  mixer_.mix(buf_.data(), step_);
-  if (file_ && sf_writef_float(static_cast<SNDFILE*>(file_), buf_.data(), step_) != step_)
+void WavRenderer::step() { step(step_); }
+
+void WavRenderer::step(int frames) {
+  frames = std::max(1, frames);
+  if (buf_.size() < static_cast<size_t>(frames) * 2) buf_.resize(static_cast<size_t>(frames) * 2);
+  mixer_.mix(buf_.data(), frames);
+  if (file_ && sf_writef_float(static_cast<SNDFILE*>(file_), buf_.data(), frames) != frames)
     write_failed_ = true;
-  written_ += step_;
-  time_ += static_cast<double>(step_) / mixer_.rate();
+  written_ += frames;
+  time_ += static_cast<double>(frames) / mixer_.rate();
 }
 
 bool WavRenderer::close(std::string* error) {

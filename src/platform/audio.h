@@ -226,6 +226,10 @@ class WavRenderer {
   ~WavRenderer();
   bool open(const std::string& path, std::string* error = nullptr);
   void step();
+  // A step of `frames` instead of the fixed count (a video's frames need not divide the rate).
+  void step(int frames);
+  // What the last step mixed, interleaved stereo; also without a file open.
+  const float* mixed() const { return buf_.data(); }
   // Finishes the file (written beside, then renamed over `path`).
   bool close(std::string* error = nullptr);
   double time() const { return time_; }
