@@ -38,12 +38,4 @@ void caption(const char* text) {
   ImGui::TextUnformatted(text);
 }
 
-void show_quietly(shell::NumberBox& box, double v) {
-  if (box.value() == v) return;
-  auto listener = std::move(box.value_changed);
-  box.value_changed = nullptr;
-  box.set_value(v);
-  box.value_changed = std::move(listener);
-}
-
 }  // namespace editor::ui

@@ -1,10 +1,7 @@
 #pragma once
 // Small pieces the line, chart-info and tempo sections share: a text field that edits a copy and
-// hands it over once, a caption over a field, and a number box set from the model without
-// sending its change on.
+// hands it over once, and a caption over a field.
 #include <string>
-
-#include "shell/widgets.h"
 
 namespace editor::ui {
 
@@ -25,8 +22,5 @@ class CommitText {
 
 // A dim caption over the field that follows it.
 void caption(const char* text);
-
-// The box shows v; its listener is not told (the value came from the model).
-void show_quietly(shell::NumberBox& box, double v);
 
 }  // namespace editor::ui

@@ -47,7 +47,7 @@ InfoEditorView::InfoEditorView(EditorScreen& screen)
   offset_.max_value = 1e7;
   offset_.value_changed = [this](double v) { commit_offset(v); };
   model_.load_data();
-  if (InfoField* f = model_.field("offset")) ui::show_quietly(offset_, f->value);
+  if (InfoField* f = model_.field("offset")) offset_.show_value(f->value);
   std::string texts;
   for (const InfoField& f : model_.fields) texts += f.text;
   platform::fonts::request_text(texts);
@@ -76,7 +76,7 @@ bool InfoEditorView::commit_offset(double value) {
   if (!f) return false;
   f->value = value;
   const bool ok = model_.apply();
-  ui::show_quietly(offset_, f->value);
+  offset_.show_value(f->value);
   return ok;
 }
 

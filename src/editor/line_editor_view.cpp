@@ -52,8 +52,10 @@ void LineEditorView::sync() {
 
 void LineEditorView::show_fields() {
   const core::JudgeLine* l = model_.editing_line;
-  ui::show_quietly(father_, l ? l->father : -1);
-  ui::show_quietly(order_, l ? l->z_order : 0);
+  // Shown from the line every frame: a deletion renumbers parents under the editor.
+  const double father = l ? l->father : -1, order = l ? l->z_order : 0;
+  if (father_.value() != father) father_.show_value(father);
+  if (order_.value() != order) order_.show_value(order);
 }
 
 void LineEditorView::commit_group(const std::string& text) { model_.set_group(text); }

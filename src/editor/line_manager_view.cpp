@@ -6,6 +6,9 @@
 #include <string>
 
 #include "editor/editor_screen.h"
+#include "editor/model/property_editors.h"
+#include "editor/panel_right_view.h"
+#include "editor/property_panel_view.h"
 #include "platform/fonts.h"
 #include "shell/popup.h"
 #include "shell/ui.h"
@@ -19,7 +22,12 @@ const bool kTexts = platform::fonts::add_display_text(
 
 }  // namespace
 
-LineManagerView::LineManagerView(EditorScreen& screen) : screen_(screen) { (void)kTexts; }
+LineManagerView::LineManagerView(EditorScreen& screen) : screen_(screen) {
+  (void)kTexts;
+  show_line_editor = [this] {
+    screen_.panel_right().editor().model().change_section(PropertyPanelModel::line);
+  };
+}
 
 LineManagerView::~LineManagerView() = default;
 

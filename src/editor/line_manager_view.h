@@ -32,7 +32,7 @@ class LineManagerView : public shell::CustomScene {
   void edit_line();
   void delect_line();
 
-  // Shows the line editor section of the property panel (the right panel sets it).
+  // Shows the line editor section of the property panel (编辑 calls it).
   std::function<void()> show_line_editor;
 
  private:

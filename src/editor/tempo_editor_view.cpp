@@ -25,7 +25,7 @@ TempoEditorView::TempoEditorView(EditorScreen& screen)
   bpm_.min_value = 0;
   bpm_.max_value = 100000;
   bpm_.value_changed = [this](double v) { model_.input_bpm = v; };
-  ui::show_quietly(bpm_, model_.input_bpm);
+  bpm_.show_value(model_.input_bpm);
   // One time only: the start of the entry.
   start_.set_single_time_mode(true);
   start_.set_time(model_.input_start, model_.input_start);
@@ -45,7 +45,7 @@ bool TempoEditorView::remove(int id) { return model_.remove(id); }
 
 void TempoEditorView::edit(int id) {
   model_.edit(id);
-  ui::show_quietly(bpm_, model_.input_bpm);
+  bpm_.show_value(model_.input_bpm);
   start_.set_time(model_.input_start, model_.input_start);
   scroll_to_top_ = true;
 }

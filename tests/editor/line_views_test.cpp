@@ -14,6 +14,7 @@
 #include "editor/info_editor_view.h"
 #include "editor/line_editor_view.h"
 #include "editor/line_manager_view.h"
+#include "editor/model/property_editors.h"
 #include "editor/model/undo_redo.h"
 #include "editor/panel_right_view.h"
 #include "editor/property_panel_view.h"
@@ -212,8 +213,6 @@ TEST_F(LineViews, TempoEditAndReplaceMovesNotesInSeconds) {
 TEST_F(LineViews, ManagerChoosesAndDeletesKeepingTheEditorConsistent) {
   editor::LineManagerView& m = ed->line_manager();
   editor::LineEditorView& le = panel().line_editor();
-  bool line_editor_shown = false;
-  m.show_line_editor = [&] { line_editor_shown = true; };
   ed->change_edit_line(3);
   m.open();
   EXPECT_TRUE(m.is_open());
@@ -224,7 +223,7 @@ TEST_F(LineViews, ManagerChoosesAndDeletesKeepingTheEditorConsistent) {
   EXPECT_EQ(m.model().title, "1_L");
   m.edit_line();
   EXPECT_EQ(ed->state().editing_line, 1);
-  EXPECT_TRUE(line_editor_shown);
+  EXPECT_EQ(panel().model().section(), editor::PropertyPanelModel::line);
   m.advance(1.0);
   EXPECT_FALSE(m.is_open());
   le.sync();
