@@ -807,6 +807,69 @@ std::optional<Json> ChartConverter::parse(std::string_view text, std::string* er
   return doc;
 }
 
+namespace {
+// The text of one value: whole for a list or map, the token for the rest.
+bool raw_text(simdjson::ondemand::value& v, std::string_view& out) {
+  using simdjson::ondemand::json_type;
+  json_type t;
+  if (v.type().get(t)) return false;
+  if (t == json_type::array) {
+    simdjson::ondemand::array a;
+    return !v.get_array().get(a) && !a.raw_json().get(out);
+  }
+  if (t == json_type::object) {
+    simdjson::ondemand::object o;
+    return !v.get_object().get(o) && !o.raw_json().get(out);
+  }
+  out = v.raw_json_token();
+  return true;
+}
+}  // namespace
+
+bool ChartConverter::split_chart(std::string_view text, std::size_t readable, Json& head,
+                                 std::vector<std::string_view>& lines) {
+  std::size_t skip = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  simdjson::ondemand::object root;
+  if (parser.iterate(text.data() + skip, text.size() - skip, readable - skip).get(doc) ||
+      doc.get_object().get(root))
+    return false;
+  Json out = Json::object();
+  std::vector<std::string_view> found;
+  bool have_lines = false;
+  for (auto field : root) {
+    std::string_view key;
+    simdjson::ondemand::value v;
+    if (field.unescaped_key().get(key) || field.value().get(v)) return false;
+    std::string k(key);
+    if (out.contains(k)) return false;
+    if (k == "judgeLineList") {
+      simdjson::ondemand::array a;
+      if (v.get_array().get(a)) return false;
+      for (auto item : a) {
+        simdjson::ondemand::value x;
+        std::string_view t;
+        if (item.get(x) || !raw_text(x, t)) return false;
+        found.push_back(t);
+      }
+      have_lines = true;
+      out[k] = Json::array();
+      continue;
+    }
+    std::string_view t;
+    if (!raw_text(v, t)) return false;
+    auto j = parse(t, nullptr);
+    if (!j) return false;
+    out[k] = std::move(*j);
+  }
+  const char* trailing = nullptr;  // anything after the map: the whole-tree road refuses it
+  if (!have_lines || !doc.current_location().get(trailing)) return false;
+  head = std::move(out);
+  lines = std::move(found);
+  return true;
+}
+
 std::string ChartConverter::dump(const Json& doc) {
   return doc.dump(1, '\t', false, Json::error_handler_t::replace);
 }
@@ -819,10 +882,9 @@ std::string ChartConverter::rpe_chart_problem(const Json& doc) {
   return "";
 }
 
-Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report) {
-  Json r;
-  r["version"] = nvo_version;
-  Json bpm = Json::array();
+ChartConverter::LineByLine::LineByLine(const Json& data, ConversionReport* report)
+    : report_(report) {
+  bpm_list = Json::array();
   {
     Scope s(report, "BPM列表");
     const Json& list = at(data, "BPMList");
@@ -835,44 +897,48 @@ Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report
           s.note("BPM为" + tempo.dump() + "，无法使用，已删除这个BPM");
           continue;
         }
-        bpm.push_back(Json::array({time_ints(b, "startTime", s), std::move(tempo)}));
+        bpm_list.push_back(Json::array({time_ints(b, "startTime", s), std::move(tempo)}));
       }
     }
-    if (bpm.empty()) {
+    if (bpm_list.empty()) {
       s.note("没有BPM，已用120");
-      bpm.push_back(Json::array({Json::array({0, 0, 1}), 120.0}));
+      bpm_list.push_back(Json::array({Json::array({0, 0, 1}), 120.0}));
     }
   }
-  r["bpm_list"] = std::move(bpm);
-
-  std::vector<std::string> groups;
   const Json& g = at(data, "judgeLineGroup");
   if (g.is_array())
     for (const auto& name : g)
-      groups.push_back(name.is_string()   ? name.get<std::string>()
-                       : name.is_number() ? name.dump()
-                                          : "Default");
-  if (groups.empty()) groups = {"Default"};
+      groups_.push_back(name.is_string()   ? name.get<std::string>()
+                        : name.is_number() ? name.dump()
+                                           : "Default");
+  if (groups_.empty()) groups_ = {"Default"};
+}
 
+Json ChartConverter::LineByLine::line(const Json& rpe_line) {
+  Scope s(report_, "判定线" + std::to_string(next_++));
+  if (!rpe_line.is_object()) s.note("不是判定线，已按空判定线处理");
+  Json l = line_rpe_to_nvo(rpe_line, groups_, s);
+  if (l["group"].is_string()) used_.insert(l["group"].get<std::string>());
+  return l;
+}
+
+void ChartConverter::LineByLine::finish() {
+  // Our lines carry group names; a name no line uses has nowhere to go.
+  Scope s(report_, "judgeLineGroup");
+  for (const auto& name : groups_)
+    if (!used_.count(name)) s.note("分组" + name + "没有判定线使用，已丢弃");
+}
+
+Json ChartConverter::chart_rpe_to_nvo(const Json& data, ConversionReport* report) {
+  LineByLine convert(data, report);
   Json lines = Json::array();
   const Json& list = at(data, "judgeLineList");
-  if (list.is_array()) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      Scope s(report, "判定线" + std::to_string(i));
-      if (!list[i].is_object()) {
-        s.note("不是判定线，已按空判定线处理");
-      }
-      lines.push_back(line_rpe_to_nvo(list[i], groups, s));
-    }
-  }
-  // Our lines carry group names; a name no line uses has nowhere to go.
-  {
-    Scope s(report, "judgeLineGroup");
-    for (const auto& name : groups)
-      if (std::none_of(lines.begin(), lines.end(),
-                       [&](const Json& l) { return l["group"] == name; }))
-        s.note("分组" + name + "没有判定线使用，已丢弃");
-  }
+  if (list.is_array())
+    for (const auto& l : list) lines.push_back(convert.line(l));
+  convert.finish();
+  Json r;
+  r["version"] = nvo_version;
+  r["bpm_list"] = std::move(convert.bpm_list);
   r["lines_list"] = std::move(lines);
   return r;
 }

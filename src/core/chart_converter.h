@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,12 @@ class ChartConverter {
 
   // JSON text to a document; tolerates a byte-order mark and CRLF. nullopt with *error on failure.
   static std::optional<Json> parse(std::string_view text, std::string* error);
+  // A big chart cut into its top-level keys, parsed (judgeLineList left an empty list), and the
+  // text of each judge line, unparsed. `readable` bytes from text.data() may be read: at least 64
+  // past the end. False when the text must go through parse() whole: not a map at the top, a key
+  // twice, judgeLineList not a list, or anything the fast reader refuses.
+  static bool split_chart(std::string_view text, std::size_t readable, Json& head,
+                          std::vector<std::string_view>& lines);
   // Our file form: one tab per level, sorted keys, UTF-8 (bad sequences replaced).
   static std::string dump(const Json& doc);
 
@@ -50,6 +57,23 @@ class ChartConverter {
 
   // RPE -> ours.
   static Json chart_rpe_to_nvo(const Json& data, ConversionReport* report = nullptr);
+  // The same one judge line at a time, for charts too big to hold whole twice over: `head` is the
+  // chart without its lines. Fed every line in order and then finished, it gives the lines,
+  // tempo list and report that chart_rpe_to_nvo gives (which is made of it).
+  class LineByLine {
+   public:
+    LineByLine(const Json& head, ConversionReport* report);
+    Json bpm_list;
+    Json line(const Json& rpe_line);
+    // Notes the groups no line used; once, after the last line.
+    void finish();
+
+   private:
+    ConversionReport* report_;
+    std::vector<std::string> groups_;
+    std::set<std::string> used_;
+    std::size_t next_ = 0;
+  };
   static Json data_rpe_to_nvo(const InfoMap& info, const Json& meta,
                               ConversionReport* report = nullptr);
   static Json editor_data_to_nvo(const InfoMap& info);

@@ -129,7 +129,7 @@ std::string load_problem(const std::string& dir) {
 // they load, so a conversion that our own reader would refuse changes nothing.
 constexpr const char* staging_name = ".orvalith-staging";
 
-std::string stage_nvo_files(const std::string& dir, const NvoFiles& f, std::string* error) {
+std::string stage_nvo_files(const std::string& dir, NvoFiles& f, std::string* error) {
   std::string staging = dir + "/" + staging_name;
   remove_tree(staging);  // a leftover of an interrupted run
   if (!make_dirs(staging, error)) return "";
@@ -137,6 +137,7 @@ std::string stage_nvo_files(const std::string& dir, const NvoFiles& f, std::stri
     remove_tree(staging);
     return "";
   }
+  f.chart = Json();  // written: the check below opens the file, not the tree
   std::string why = load_problem(staging);
   if (!why.empty()) {
     remove_tree(staging);
@@ -647,26 +648,108 @@ std::size_t fix_file(const Env& env, const MessageSink& message, const Progress&
 
 // ---------------------------------------------------------------- RPE chart files
 
+namespace {
+
+// Our dump of a value placed `depth` levels down: every line break takes the tabs of its level.
+// Texts hold no raw line breaks, so only the layout's own are touched.
+void append_at(std::string& out, const Json& value, int depth) {
+  std::string text = ChartConverter::dump(value);
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out.append(static_cast<std::size_t>(depth), '\t');
+  }
+}
+
+// A big RPE chart converted into the staging folder one judge line at a time, the chart file
+// written as it goes (the same bytes as the whole-tree road) and the RPE text let go behind it:
+// neither chart is ever held whole. Report lines come in the whole-tree road's order.
+bool stage_streamed(const std::string& staging, const std::string& rpe_name, const Json& head,
+                    const std::vector<std::string_view>& lines, base::MappedFile& text,
+                    const core::InfoMap& info, core::ConversionReport& report, NvoFiles& files,
+                    std::string* error) {
+  core::ConversionReport chart_report, data_report;
+  Json meta = head.contains("META") ? head["META"] : Json::object();
+  files.data = ChartConverter::data_rpe_to_nvo(info, meta, &data_report);
+  files.editor = ChartConverter::editor_data_to_nvo(info);
+  files.chart_name = files.data["chart"].get<std::string>();
+  base::TempFile chart(staging + "/" + files.chart_name);
+  if (!chart.ok()) {
+    if (error) *error = chart.error();
+    return false;
+  }
+  ChartConverter::LineByLine convert(head, &chart_report);
+  std::string out = "{\n\t\"bpm_list\": ";
+  append_at(out, convert.bpm_list, 1);
+  out += ",\n\t\"lines_list\": ";
+  out += lines.empty() ? "[]" : "[";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string why;
+    auto rpe_line = ChartConverter::parse(lines[i], &why);
+    if (!rpe_line) {
+      if (error) *error = rpe_name + why;  // as the whole-tree road says it
+      return false;
+    }
+    out += i ? ",\n\t\t" : "\n\t\t";
+    append_at(out, convert.line(*rpe_line), 2);
+    if (out.size() >= (4u << 20)) {
+      if (!chart.write(out, error)) return false;
+      out.clear();
+    }
+    text.release_before(static_cast<std::size_t>(lines[i].data() + lines[i].size() - text.data()));
+  }
+  convert.finish();
+  if (!lines.empty()) out += "\n\t]";
+  out += ",\n\t\"version\": \"";
+  out += ChartConverter::nvo_version;
+  out += "\"\n}";
+  if (!chart.write(out, error) || !chart.commit(error)) return false;
+  if (!core::write_file_atomic(staging + "/data.json", ChartConverter::dump(files.data), error) ||
+      !core::write_file_atomic(staging + "/.editor", ChartConverter::dump(files.editor), error))
+    return false;
+  for (const auto& l : chart_report.lines()) report.add(l);
+  for (const auto& l : data_report.lines()) report.add(l);
+  return true;
+}
+
+}  // namespace
+
 bool convert_rpe_file(const std::string& rpe_path, const std::string& info_path,
                       const std::string& out_dir, core::ConversionReport& report,
                       std::string* error) {
-  auto rpe = read_json(rpe_path, error);
-  if (!rpe) return false;
-  std::string problem = ChartConverter::rpe_chart_problem(*rpe);
+  base::MappedFile text;
+  if (!text.open(rpe_path, 64)) {
+    if (error) *error = base_name(rpe_path) + "无法读取";
+    return false;
+  }
+  Json head;
+  std::vector<std::string_view> lines;
+  std::optional<Json> whole;
+  if (!ChartConverter::split_chart({text.data(), text.size()}, text.readable(), head, lines)) {
+    std::string why;
+    whole = ChartConverter::parse({text.data(), text.size()}, &why);
+    if (!whole) {
+      if (error) *error = base_name(rpe_path) + why;
+      return false;
+    }
+    text.close();
+  }
+  const Json& top = whole ? *whole : head;
+  std::string problem = ChartConverter::rpe_chart_problem(top);
   if (!problem.empty()) {
     if (error) *error = base_name(rpe_path) + problem;
     return false;
   }
   core::InfoMap info;
   if (!info_path.empty()) {
-    auto text = core::read_file(info_path);
-    if (!text) {
+    auto info_text = core::read_file(info_path);
+    if (!info_text) {
       if (error) *error = base_name(info_path) + "无法读取";
       return false;
     }
-    info = ChartConverter::parse_info_txt(*text);
+    info = ChartConverter::parse_info_txt(*info_text);
   }
-  fill_from_meta(info, *rpe);
+  fill_from_meta(info, top);
   if (!is_chart_file_name(info["Chart"])) {
     std::string fallback = base_name(rpe_path);
     if (!is_chart_file_name(fallback)) fallback = "chart.json";
@@ -674,9 +757,30 @@ bool convert_rpe_file(const std::string& rpe_path, const std::string& info_path,
       report.add("info.txt中的谱面文件名" + info["Chart"] + "无效，已改用" + fallback);
     info["Chart"] = fallback;
   }
-  NvoFiles files = rpe_to_nvo_files(*rpe, info, report);
   if (!make_dirs(out_dir, error)) return false;
-  std::string staging = stage_nvo_files(out_dir, files, error);
+  std::string staging;
+  NvoFiles files;
+  if (whole) {
+    files = rpe_to_nvo_files(*whole, info, report);
+    whole.reset();
+    staging = stage_nvo_files(out_dir, files, error);
+  } else {
+    staging = out_dir + "/" + staging_name;
+    remove_tree(staging);  // a leftover of an interrupted run
+    if (!make_dirs(staging, error)) return false;
+    bool ok =
+        stage_streamed(staging, base_name(rpe_path), head, lines, text, info, report, files, error);
+    text.close();
+    std::string why = ok ? load_problem(staging) : "";
+    if (!why.empty()) {
+      if (error) *error = "转换结果无法打开：" + why;
+      ok = false;
+    }
+    if (!ok) {
+      remove_tree(staging);
+      return false;
+    }
+  }
   return !staging.empty() && move_staged(staging, out_dir, files, error);
 }
 

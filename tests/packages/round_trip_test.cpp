@@ -241,3 +241,35 @@ TEST_F(RoundTrip, OwnFixturesComeBackWithEveryChangeReported) {
     expect_reported(diffs, out.text() + "\n" + in.text(), dir.filename().string());
   }
 }
+
+// Charts are converted one judge line at a time; one the line-by-line road does not take (here
+// one whose first key is given twice: the later one counts) goes the whole-tree road. Both must
+// give the same files and the same report.
+TEST_F(RoundTrip, LineByLineConversionMatchesTheWholeTree) {
+  for (const char* name : {"wild140.json", "old130.json", "twin160.json"}) {
+    const std::string text = slurp(data / "rpe" / name);
+    const Json doc = parse(data / "rpe" / name);
+    ASSERT_TRUE(doc.is_object() && !doc.empty()) << name;
+    const std::string twice = "{" + Json(doc.begin().key()).dump() + ":" +
+                              doc.begin().value().dump() + "," + text.substr(text.find('{') + 1);
+    std::string files[2][3], reports[2];
+    for (int k = 0; k < 2; ++k) {
+      fs::path in_dir = root / ("in" + std::to_string(k)), out = root / ("out" + std::to_string(k));
+      fs::create_directories(in_dir);
+      std::ofstream(in_dir / name, std::ios::binary) << (k == 0 ? text : twice);
+      ConversionReport report;
+      std::string error;
+      ASSERT_TRUE(
+          packages::convert_rpe_file((in_dir / name).string(), "", out.string(), report, &error))
+          << name << ": " << error;
+      const std::string chart = Json::parse(slurp(out / "data.json"))["chart"];
+      files[k][0] = slurp(out / chart);
+      files[k][1] = slurp(out / "data.json");
+      files[k][2] = slurp(out / ".editor");
+      reports[k] = report.text();
+    }
+    for (int f = 0; f < 3; ++f) EXPECT_TRUE(files[0][f] == files[1][f]) << name << " file " << f;
+    EXPECT_EQ(reports[0], reports[1]) << name;
+    EXPECT_FALSE(files[0][0].empty());
+  }
+}
