@@ -275,6 +275,10 @@ bool TempFile::write(std::string_view data, std::string* error) {
   return true;
 }
 
+void TempFile::start_writeback() {
+  if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool TempFile::finish(std::string* error) {
   if (path_.empty()) {
     if (error) *error = error_.empty() ? "cannot write " + target_ : error_;

@@ -72,6 +72,9 @@ class TempFile {
 
   // Appends to the temporary, checking every write.
   bool write(std::string_view data, std::string* error = nullptr);
+  // Starts putting what is written so far on disk without waiting for it, so that the flush
+  // at the end of a big file has little left to wait for.
+  void start_writeback();
   // Flushes to disk and closes; the rename is left to commit().
   bool finish(std::string* error = nullptr);
   // finish(), then renames over the target.

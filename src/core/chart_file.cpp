@@ -1270,18 +1270,19 @@ class Writer : public JsonWriter {
 
 }  // namespace
 
-std::string write_chart_text(const PlayScene& ps) {
+namespace {
+// Roughly what a line's records take, so texts grow without copies.
+std::size_t line_size_guess(const JudgeLine& l) {
+  std::size_t events = 0;
+  for (const auto& layer : l.event_layers)
+    for (Channel c : EventLayer::types_list) events += layer->channel(c)->list.size();
+  for (Channel c : EventLayer::types_list_extended) events += l.extended->channel(c)->list.size();
+  return 512 + events * 340 + l.notes.size() * 420;
+}
+}  // namespace
+
+bool write_chart_pieces(const PlayScene& ps, const std::function<bool(std::string_view)>& sink) {
   Writer w;
-  // Roughly what the records take, so the text grows without copies.
-  std::size_t events = 0, notes = 0;
-  for (const auto& l : ps.lines_list) {
-    notes += l->notes.size();
-    for (const auto& layer : l->event_layers)
-      for (Channel c : EventLayer::types_list) events += layer->channel(c)->list.size();
-    for (Channel c : EventLayer::types_list_extended)
-      events += l->extended->channel(c)->list.size();
-  }
-  w.s.reserve(4096 + ps.lines_list.size() * 512 + events * 340 + notes * 420);
   w.s += '{';
   w.key(1, "bpm_list");
   if (Game.bpm_list.empty()) {
@@ -1305,15 +1306,57 @@ std::string write_chart_text(const PlayScene& ps) {
   }
   w.s += ',';
   w.key(1, "lines_list");
-  if (ps.lines_list.empty()) {
+  const auto& lines = ps.lines_list;
+  if (lines.empty()) {
     w.s += "[]";
   } else {
     w.s += '[';
-    for (std::size_t i = 0; i < ps.lines_list.size(); ++i) {
-      if (i) w.s += ',';
-      w.nl(2);
-      w.line(2, *ps.lines_list[i]);
+    if (!sink(w.s)) return false;
+    w.s.clear();
+    // Runs of lines of about the same size, a few per thread so that none waits long for
+    // another; each run's text is handed on once every run before it is.
+    std::vector<std::size_t> guess(lines.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) total += guess[i] = line_size_guess(*lines[i]);
+    unsigned threads = threads_for(total);
+    std::size_t want = std::max<std::size_t>(1, total / (threads * 8));
+    std::vector<std::size_t> starts{0};
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (run >= want) {
+        starts.push_back(i);
+        run = 0;
+      }
+      run += guess[i];
     }
+    starts.push_back(lines.size());
+    const std::size_t runs = starts.size() - 1;
+    std::vector<std::string> texts(runs);
+    std::atomic<bool> refused{false};
+    std::size_t handed = 0;
+    for_each_parallel(
+        runs, threads, 1,
+        [&](std::size_t r, unsigned) {
+          if (refused) return false;
+          Writer part;
+          std::size_t size = 0;
+          for (std::size_t i = starts[r]; i < starts[r + 1]; ++i) size += guess[i];
+          part.s.reserve(size);
+          for (std::size_t i = starts[r]; i < starts[r + 1]; ++i) {
+            if (i) part.s += ',';
+            part.nl(2);
+            part.line(2, *lines[i]);
+          }
+          texts[r] = std::move(part.s);
+          return true;
+        },
+        [&](std::size_t end) {
+          for (; handed < end; ++handed) {
+            if (!refused && !sink(texts[handed])) refused = true;
+            std::string().swap(texts[handed]);
+          }
+        });
+    if (refused) return false;
     w.nl(1);
     w.s += ']';
   }
@@ -1322,7 +1365,19 @@ std::string write_chart_text(const PlayScene& ps) {
   w.text(Game.nvo_version);
   w.nl(0);
   w.s += '}';
-  return std::move(w.s);
+  return sink(w.s);
+}
+
+std::string write_chart_text(const PlayScene& ps) {
+  std::string out;
+  std::size_t size = 4096;
+  for (const auto& l : ps.lines_list) size += line_size_guess(*l);
+  out.reserve(size);
+  write_chart_pieces(ps, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  return out;
 }
 
 std::string dump_json(const nlohmann::json& value) {
@@ -1361,7 +1416,6 @@ LoadResult save_nvo(const PlayScene& ps, const std::string& folder, const nlohma
     return LoadResult::fail("data.json: chart: not a file name inside the chart folder");
   base::remove_leftovers(folder);
   const std::string names[3] = {chart, "data.json", ".editor"};
-  const std::string texts[3] = {write_chart_text(ps), dump_json(ps.info), dump_json(editor)};
   std::vector<base::TempFile> files;
   files.reserve(3);
   std::vector<base::TempFile*> all;
@@ -1369,9 +1423,17 @@ LoadResult save_nvo(const PlayScene& ps, const std::string& folder, const nlohma
   for (int i = 0; i < 3; ++i) {
     base::TempFile& f = files.emplace_back(folder + names[i]);
     if (!f.ok()) return LoadResult::fail(f.error());
-    if (!f.write(texts[i], &err)) return LoadResult::fail(err);
     all.push_back(&f);
   }
+  // The chart text goes to disk piece by piece as it is made, the disk starting on each at once.
+  bool written = write_chart_pieces(ps, [&](std::string_view piece) {
+    if (!files[0].write(piece, &err)) return false;
+    files[0].start_writeback();
+    return true;
+  });
+  if (!written || !files[1].write(dump_json(ps.info), &err) ||
+      !files[2].write(dump_json(editor), &err))
+    return LoadResult::fail(err);
   if (!base::commit_all(all, &err)) return LoadResult::fail(err);
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The chart folder's files: data.json, the chart file and .editor. Reading checks every key and
 // names the file and key on failure; writing is exact (sorted keys, a tab per level) and atomic.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ LoadResult read_editor_file(const std::string& path, nlohmann::json& out);
 // gives the same bytes.
 std::string dump_json(const nlohmann::json& value);
 std::string write_chart_text(const PlayScene& ps);
+// The same text in pieces made on several threads, handed to `sink` in order as each is ready
+// (a save writes each to disk as it comes). False when the sink refused one; nothing follows it.
+bool write_chart_pieces(const PlayScene& ps, const std::function<bool(std::string_view)>& sink);
 nlohmann::json editor_file_json(const PlayScene& ps, double editing);
 std::string local_time_stamp();
 

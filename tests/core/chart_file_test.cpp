@@ -344,7 +344,7 @@ struct ThreadCount {
 
 // Lines are read on several threads and put together in file order: the model, what it plays
 // and what it saves must not depend on how many threads read it.
-TEST_F(Files, ThreadedReadsGiveTheSameModelAsOneThread) {
+TEST_F(Files, ThreadedReadsAndWritesGiveTheSameModelAndBytes) {
   bench::GenOptions o;
   o.lines = 37;  // not a multiple of any thread count or chunk
   o.notes_per_line = 30;
