@@ -27,6 +27,8 @@ class SongClock {
   virtual void play_from_start() = 0;
   virtual void seek(double seconds) = 0;
   virtual double length() const = 0;  // seconds; 0 when unknown
+  // Playback rate: speed and pitch together (the editor's music speed).
+  virtual void set_pitch(double /*rate*/) {}
   // Where the chart ends, in song seconds (0: it has no notes). A clock with no song to play
   // runs silently to there, so the chart still plays and loops.
   virtual void set_chart_end(double /*seconds*/) {}
@@ -52,6 +54,7 @@ class ScriptedClock : public SongClock {
   }
   void seek(double s) override { pos = s; }
   double length() const override { return song_length; }
+  void set_pitch(double rate) override { speed = rate; }
 
   std::string song_path;
   bool is_loaded = false;

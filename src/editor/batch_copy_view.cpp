@@ -74,16 +74,16 @@ void BatchCopyView::draw(const char* id, float width) {
     std::snprintf(buf, sizeof buf, "%g", batch_.cycle);
     cycle = buf;
   }
-  if (field("Cycle", cycle, width - label_w)) {
+  if (field("##Cycle", cycle, width - label_w)) {
     char* end = nullptr;
     double v = std::strtod(cycle.c_str(), &end);
     batch_.cycle = end == cycle.c_str() ? 1 : v;
   }
   float half = (width - label_w - gap) / 2;
   label("时间增量");
-  field("TimeAdd start", batch_.time_add_start, half);
+  field("##TimeAdd start", batch_.time_add_start, half);
   ImGui::SameLine();
-  field("TimeAdd end", batch_.time_add_end, half);
+  field("##TimeAdd end", batch_.time_add_end, half);
   for (core::Channel c : BatchCopy::value_channels) {
     ui::Id row(static_cast<int>(c));
     label(std::string(core::channel_name(c)).c_str());
@@ -96,33 +96,39 @@ void BatchCopyView::draw(const char* id, float width) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("暂无效果");
 
   label("线");
-  int_field("line/value", batch_.line_value, half);
+  int_field("##line/value", batch_.line_value, half);
   label("层");
-  int_field("layer/value", batch_.layer_value, half);
-  if (ui::button("添加", width)) batch_.add_target();
-  auto rows = batch_.reload_targets();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  int_field("##layer/value", batch_.layer_value, half);
+  if (ui::button("添加", width) && batch_.add_target()) reload_targets();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
     ui::Id item(static_cast<int>(i));
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(rows[i].label.c_str());
+    ImGui::TextUnformatted(rows_[i].label.c_str());
     ImGui::SameLine(width - 120 * s);
     if (ui::button("删除", 120 * s)) {
       batch_.remove_target(i);
+      reload_targets();
       break;
     }
   }
   if (ui::button("执行", width)) batch_.run();
 }
 
-void clipboard_buttons(editor::ClipBoardManager& clip, float w) {
+void clipboard_buttons(editor::ClipBoardManager& clip, float w, float h) {
+  if (h <= 0) h = ui::button_height();
+  auto button = [&](const char* label) {
+    const bool pressed = ImGui::Button(label, ImVec2(w, h));
+    ui::record(label);
+    return pressed;
+  };
   if (!clip.paste_select_time()) {
-    if (ui::button("复制", w)) clip.copy_current();
+    if (button("复制")) clip.copy_current();
     ImGui::SameLine();
-    if (ui::button("粘贴", w)) clip.paste();
+    if (button("粘贴")) clip.paste();
   } else {
-    if (ui::button("取消粘贴", w)) clip.cancel_paste();
+    if (button("取消粘贴")) clip.cancel_paste();
     ImGui::SameLine();
-    if (ui::button("确认粘贴", w)) clip.confirm_paste();
+    if (button("确认粘贴")) clip.confirm_paste();
   }
 }
 

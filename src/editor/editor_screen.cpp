@@ -10,10 +10,12 @@
 #include "core/settings.h"
 #include "editor/line_manager_view.h"
 #include "editor/panel_bottom_view.h"
+#include "editor/panel_frame.h"
 #include "editor/panel_left_view.h"
 #include "editor/panel_right_view.h"
 #include "platform/fonts.h"
 #include "play/mixer_audio.h"
+#include "shell/message_overlay.h"
 #include "shell/services.h"
 #include "shell/shell_screen.h"
 #include "shell/ui.h"
@@ -77,6 +79,9 @@ const char* channel_label(core::Channel c) {
   }
 }
 
+// Width of a grid label column beside a strip, in timeline pixels.
+constexpr double kLabelColumn = 120;
+
 bool inside(const play::Rect& r, double x, double y) {
   return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
 }
@@ -87,6 +92,11 @@ shell::Texture icon(const std::string& name) {
 }
 
 }  // namespace
+
+shell::Texture editor_icon(const std::string& path) {
+  const std::string prefix = "assets/";
+  return icon(path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path);
+}
 
 void set_exit_screen(ScreenMaker maker) { exit_screen() = std::move(maker); }
 
@@ -212,28 +222,62 @@ void EditorScreen::lay_out(int width, int height) {
   L.preview = {(W - sub_w * k) / 2, 0, sub_w * k, sub_h * k};
   preview_.place(L.preview);
 
-  const double bar_h = bar_height_ > 0 ? bar_height_ : shell::ui::button_height() * 0.75 + 16 * s;
-  L.bar = {0, 0, W, bar_h};
+  const double bar_h =
+      bar_height_ > 0 ? bar_height_ : ui::row_height() + 2 * ImGui::GetStyle().WindowPadding.y;
+  L.bar = {0, H - bar_h, W, bar_h};
   L.strip_scale = std::max(0.25, std::min(W / 1920, H / 1080));
   const double u = L.strip_scale;
-  const double top = bar_h + 8 * s, h = std::max(50.0, H - top);
-  // Grid labels need their 220 timeline pixels beside the strips.
-  const double label = 220 * u;
-  const double left = std::max(0.14 * W, label);
+  const double gap = 8 * s;
+  // A tall window (a phone held upright): the preview on top, the timelines under it, the two
+  // panels side by side above the bar. Otherwise the panels flank the timelines.
+  L.portrait = H > W * 1.15;
+  double top, bottom, x0, x1;
+  if (L.portrait) {
+    const double room = std::max(100.0, H - bar_h - L.preview.h);
+    const double panels_h = std::clamp(room * 0.5, std::min(room * 0.5, 260 * s), room * 0.6);
+    const double py = H - bar_h - panels_h;
+    L.left_panel = {0, py, W / 2, panels_h};
+    L.right_panel = {W / 2, py, W / 2, panels_h};
+    top = L.preview.h;
+    bottom = py - gap;
+    x0 = 0;
+    x1 = W;
+  } else {
+    const double left_w = std::clamp(0.19 * W, std::min(250 * s, 0.3 * W), 0.3 * W);
+    const double right_w = std::clamp(0.23 * W, std::min(300 * s, 0.34 * W), 0.34 * W);
+    L.left_panel = {0, 0, left_w, H - bar_h};
+    L.right_panel = {W - right_w, 0, right_w, H - bar_h};
+    top = 0;
+    bottom = H - bar_h - gap / 2;
+    x0 = left_w + gap;
+    x1 = W - right_w - gap;
+  }
+  const double h = std::max(50.0, bottom - top);
+  // Grid labels stand beside the strips, in their own columns.
+  const double label = kLabelColumn * u;
   const double skip_w = std::max(40.0, 44 * s);
-  const double note_w = std::max(120.0, 0.36 * W);
-  const double event_w = std::max(120.0, 0.25 * W);
-  L.left_panel = {0, top, left - label, h};
-  L.note_timeline = {left, top, note_w, h};
-  L.event_timeline = {left + note_w + 0.015 * W, top, event_w, h};
-  const double after = L.event_timeline.x + event_w + label;
-  L.time_skip = {after, top, skip_w, h};
-  L.right_panel = {after + skip_w, top, std::max(0.0, W - after - skip_w), h};
+  const double between = 0.012 * W;
+  const double strips = std::max(160.0, x1 - x0 - 2 * label - skip_w - between);
+  double note_w = strips * 0.58, event_w = strips - note_w;
+  if (!show_events_) note_w = strips + between + label, event_w = 0;
+  if (!show_notes_) event_w = strips + between + label, note_w = 0;
+  L.note_timeline = {x0 + label, top, note_w, h};
+  const double ex = show_notes_ ? L.note_timeline.x + note_w + between : x0;
+  L.event_timeline = {ex, top, event_w, h};
+  L.time_skip = {std::max(L.event_timeline.x + event_w, L.note_timeline.x + note_w) + label, top,
+                 skip_w, h};
+  left_->unit = L.left_panel.w / PanelLeft::kHideDistance;
 
-  notes_->width = L.note_timeline.w / u;
+  notes_->width = std::max(1.0, L.note_timeline.w / u);
   notes_->height = L.note_timeline.h / u;
-  events_->width = L.event_timeline.w / u;
+  events_->width = std::max(1.0, L.event_timeline.w / u);
   events_->height = L.event_timeline.h / u;
+}
+
+void EditorScreen::show_timelines(bool notes, bool events) {
+  show_notes_ = notes;
+  show_events_ = events;
+  if (app()) lay_out(app()->width(), app()->height());
 }
 
 // [SECTION] Frame.
@@ -262,12 +306,39 @@ void EditorScreen::play_toggle() {
   clock->set_paused(false);
 }
 
+void EditorScreen::set_playing(bool on) {
+  if (on != playing()) {
+    play_toggle();
+    return;
+  }
+  // Released while already still: the song still stands where the editor's clock does.
+  if (!on)
+    if (core::SongClock* clock = preview_.audio().clock.get())
+      clock->seek(std::max(0.0, Game.current_time + preview_.scene().offset / 1000));
+}
+
+void EditorScreen::set_song_speed(double rate) {
+  if (!std::isfinite(rate) || rate <= 0) return;
+  if (core::SongClock* clock = preview_.audio().clock.get()) clock->set_pitch(rate);
+}
+
+double EditorScreen::song_length() const {
+  const core::SongClock* clock = preview_.audio().clock.get();
+  if (clock && clock->loaded() && clock->length() > 0) return clock->length();
+  return chart_end_;
+}
+
 void EditorScreen::process(double dt) {
   dt_ = dt;
   if (failed() || !workspace_) return;
   if (app()) preview_.hud().set_fps(app()->fps());
   // One frame's wait, so the preview and the screen have set themselves up.
-  if (++frames_ == 2) workspace_->open(preview_.audio().clock.get());
+  if (++frames_ == 2) {
+    workspace_->open(preview_.audio().clock.get());
+    bottom_->change_edit_thing(0);
+    left_->open();
+  }
+  left_->advance(dt);
   popups_.advance(dt);
   const bool song = playing();
   if (workspace_->opened()) workspace_->advance(dt, song);
@@ -322,13 +393,21 @@ void EditorScreen::gui() {
   if (!failed() && notes_ && tool_open && tool_overlay) {
     tool_overlay();
   } else if (!failed() && notes_) {
-    draw_timeline(*notes_, layout_.note_timeline, note_draw_, true);
-    draw_timeline(*events_, layout_.event_timeline, event_draw_, false);
+    if (show_notes_) draw_timeline(*notes_, layout_.note_timeline, note_draw_, true);
+    if (show_events_) draw_timeline(*events_, layout_.event_timeline, event_draw_, false);
     draw_time_skip();
-    draw_bar();
+    // Messages stand over the timelines' top, clear of the panels' controls.
+    shell::set_message_top(float(layout_.preview.y));
+    shell::set_message_right(
+        float(layout_.portrait ? layout_.preview.x + layout_.preview.w : layout_.right_panel.x));
     left_->gui(layout_.left_panel);
     right_->gui(layout_.right_panel);
     bottom_->gui(layout_.bar);
+    // The timelines and panels stand above the bar as it was drawn.
+    if (std::abs(bottom_->height() - bar_height_) > 0.5) {
+      bar_height_ = bottom_->height();
+      if (app()) lay_out(app()->width(), app()->height());
+    }
     line_manager_->gui();
   }
   popups_.draw();
@@ -349,8 +428,9 @@ void EditorScreen::draw_timeline(const Shower& s, const play::Rect& r, const Str
   dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), kBackdrop);
   if (notes) waveform_.draw(dl, {x0, y0, x1 - x0, y1 - y0}, s, u, song_offset());
   // Grid labels stand beside the strip, so only their own column clips them.
-  const float lx0 = s.beat_text_pos_right ? x1 : x0 - float(220 * u);
-  dl->PushClipRect(ImVec2(lx0, y0), ImVec2(lx0 + float(220 * u), y1), true);
+  const float lw = float(kLabelColumn * u);
+  const float lx0 = s.beat_text_pos_right ? x1 : x0 - lw;
+  dl->PushClipRect(ImVec2(lx0, y0), ImVec2(lx0 + lw, y1), true);
   for (const GridLine& g : d.grid) {
     if (!font) break;
     const ImVec2 ext = font->CalcTextSizeA(label_size, FLT_MAX, 0, g.label.c_str());
@@ -429,110 +509,6 @@ void EditorScreen::draw_time_skip() {
   (void)cx;
 }
 
-void EditorScreen::draw_bar() {
-  const float s = shell::ui::scale();
-  const play::Rect& r = layout_.bar;
-  ImGui::SetNextWindowPos(ImVec2(float(r.x), float(r.y)));
-  ImGui::SetNextWindowSize(ImVec2(float(r.w), 0));
-  ImGui::SetNextWindowBgAlpha(0.82f);
-  ImGui::Begin("##editor_bar", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
-                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
-                   ImGuiWindowFlags_AlwaysAutoResize);
-  const float h = shell::ui::button_height() * 0.75f;
-  const float right = ImGui::GetWindowPos().x + float(r.w) - ImGui::GetStyle().WindowPadding.x;
-  bool first = true;
-  // Controls flow onto a second row on a narrow window.
-  auto place = [&](float w) {
-    if (!first) {
-      ImGui::SameLine();
-      if (ImGui::GetCursorScreenPos().x + w > right) ImGui::NewLine();
-    }
-    first = false;
-  };
-  auto button = [&](const char* label, bool on = false) {
-    shell::ui::StyleColor c(ImGuiCol_Button,
-                            on ? IM_COL32(190, 160, 90, 255) : ImGui::GetColorU32(ImGuiCol_Button));
-    const float w = ImGui::CalcTextSize(label, nullptr, true).x + 24 * s;
-    place(w);
-    const bool pressed = ImGui::Button(label, ImVec2(w, h));
-    shell::ui::record(label);
-    return pressed;
-  };
-  auto gap = [&] {
-    place(6 * s);
-    ImGui::Dummy(ImVec2(6 * s, h));
-  };
-  auto label = [&](const std::string& text) {
-    const float w = ImGui::CalcTextSize(text.c_str()).x + 24 * s;
-    place(w);
-    // A frameless button keeps the row's height and baseline.
-    shell::ui::StyleColor c(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
-    c.push(ImGuiCol_ButtonHovered, IM_COL32(0, 0, 0, 0))
-        .push(ImGuiCol_ButtonActive, IM_COL32(0, 0, 0, 0));
-    ImGui::Button(text.c_str(), ImVec2(w, h));
-  };
-  if (button(playing() ? "暂停" : "播放", playing())) play_toggle();
-  gap();
-  const EditMode m = state_->mode;
-  if (button("添加", m == EditMode::add)) state_->change_edit_mode(EditMode::add);
-  if (button("删除", m == EditMode::remove)) state_->change_edit_mode(EditMode::remove);
-  if (button("选择", m == EditMode::select)) state_->change_edit_mode(EditMode::select);
-  gap();
-  const char* types[] = {"Tap", "Hold", "Flick", "Drag"};
-  const int type_ids[] = {1, 2, 3, 4};
-  for (int i = 0; i < 4; ++i)
-    if (button(types[i], state_->adding_note_type == type_ids[i]))
-      state_->change_adding_type(type_ids[i]);
-  gap();
-  const int line = state_->editing_line;
-  const int lines = static_cast<int>(preview_.scene().lines_list.size());
-  if (button("<##line") && line > 0) change_edit_line(line - 1);
-  label("线" + std::to_string(line));
-  if (button(">##line") && line + 1 < lines) change_edit_line(line + 1);
-  const int layer = state_->editing_event_layer;
-  const std::string layer_text =
-      layer == EditorState::extended_layer ? "扩展层" : "层" + std::to_string(layer);
-  if (button((layer_text + "##layer").c_str())) {
-    const core::JudgeLine* l = state_->get_current_line();
-    const int count = l ? std::min(4, static_cast<int>(l->event_layers.size())) : 0;
-    // Ordinary layers in turn, then the extended one, then round again.
-    int next = layer == EditorState::extended_layer ? 0 : layer + 1;
-    if (next >= count) next = EditorState::extended_layer;
-    change_edit_event_layer(next);
-  }
-  gap();
-  {
-    shell::ui::Alpha a(::UndoRedoManager.has_undo() ? 1.f : 0.4f);
-    if (button("撤销")) undo();
-  }
-  {
-    shell::ui::Alpha a(::UndoRedoManager.has_redo() ? 1.f : 0.4f);
-    if (button("重做")) redo();
-  }
-  gap();
-  // The paste lands at the grid time of the now line, where the ghosts stand.
-  if (!clip_->paste_select_time()) {
-    if (button("复制")) clip_->copy_current();
-    if (button("粘贴")) clip_->paste();
-  } else {
-    if (button("取消粘贴")) clip_->cancel_paste();
-    if (button("确认粘贴")) clip_->confirm_paste(notes_->get_beat_by_pos(notes_->now_line_y()));
-  }
-  gap();
-  if (button("保存")) save_nvo();
-  if (button("重置")) reset_editor();
-  if (button("退出")) exit_editor();
-  const double height = ImGui::GetWindowSize().y;
-  ImGui::End();
-  // The timelines start under the bar as it was drawn.
-  if (std::abs(height - bar_height_) > 0.5) {
-    bar_height_ = height;
-    if (app()) lay_out(app()->width(), app()->height());
-  }
-}
-
 // [SECTION] Operations.
 
 void EditorScreen::ask(const std::string& body, std::function<void()> yes) {
@@ -604,11 +580,11 @@ void EditorScreen::change_edit_event_layer(int layer) {
 // [SECTION] Input.
 
 Shower* EditorScreen::shower_at(double x, double y, play::Rect* rect) {
-  if (inside(layout_.note_timeline, x, y)) {
+  if (show_notes_ && inside(layout_.note_timeline, x, y)) {
     *rect = layout_.note_timeline;
     return notes_.get();
   }
-  if (inside(layout_.event_timeline, x, y)) {
+  if (show_events_ && inside(layout_.event_timeline, x, y)) {
     *rect = layout_.event_timeline;
     return events_.get();
   }

@@ -1,8 +1,7 @@
 #pragma once
 // The chart editor screen: a live preview (a play view over the window) with the note and event
-// timelines in front of it, a bar of the controls a charter needs most (play, mode, note type,
-// line and layer, undo and redo, save, reset, exit), the TimeSkip strip, and room left for the
-// tool panels. Every edit goes through the edit road into the preview's own scene.
+// timelines in front of it, the TimeSkip strip, the left tool panel, the right panel and the
+// bottom bar. Every edit goes through the edit road into the preview's own scene.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "platform/app_loop.h"
 #include "play/play_view.h"
 #include "shell/popup.h"
+#include "shell/services.h"
 
 namespace editor {
 
@@ -26,12 +26,15 @@ using ScreenMaker = std::function<std::unique_ptr<platform::Screen>()>;
 void set_exit_screen(ScreenMaker maker);
 // The library's 编辑 opens this screen on the chart; a chart that fails to load opens nothing.
 void wire_edit_chart(platform::App& app);
+// A built-in picture by its path from the program's folder ("assets/images/..."), or none.
+shell::Texture editor_icon(const std::string& path);
 
 // Window rectangles of the screen's parts, in pixels.
 struct EditorLayout {
   play::Rect bar, preview, note_timeline, event_timeline, time_skip;
-  play::Rect left_panel, right_panel;  // kept free for the tool panels
+  play::Rect left_panel, right_panel;  // where the side panels stand before any drag
   double strip_scale = 1;              // window pixels per timeline pixel
+  bool portrait = false;               // panels below the timelines instead of beside them
 };
 
 class PanelLeft;
@@ -63,6 +66,16 @@ class EditorScreen : public platform::Screen {
   bool playing() const;
   void play_toggle();
   void stop_playback();
+  // Pressed plays from the editor's clock; released pauses there.
+  void set_playing(bool on);
+  // The song's playback rate (speed and pitch together).
+  void set_song_speed(double rate);
+  // The song's length, or without a song the chart's last time.
+  double song_length() const;
+  // Which timelines are drawn and take touches; the shown ones share the room.
+  void show_timelines(bool notes, bool events);
+  bool notes_shown() const { return show_notes_; }
+  bool events_shown() const { return show_events_; }
   void save_nvo();
   void reset_editor();
   void exit_editor();
@@ -110,7 +123,6 @@ class EditorScreen : public platform::Screen {
     std::vector<GridLine> grid;
     std::vector<TimelineItem> items, ghosts;
   };
-  void draw_bar();
   void draw_timeline(const Shower& s, const play::Rect& r, const StripDraw& d, bool notes);
   void draw_time_skip();
   void ask(const std::string& body, std::function<void()> yes);
@@ -147,6 +159,7 @@ class EditorScreen : public platform::Screen {
   bool skip_held_ = false;
   double mouse_x_ = -1, mouse_y_ = -1;
   double bar_height_ = 0;
+  bool show_notes_ = true, show_events_ = true;
 };
 
 }  // namespace editor

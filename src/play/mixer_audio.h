@@ -24,6 +24,7 @@ class MixerClock : public core::SongClock {
   double position() const override;
   double time_since_last_mix() const override { return 0.0; }
   double pitch() const override { return mixer_.pitch(); }
+  void set_pitch(double rate) override { mixer_.set_pitch(rate); }
   bool paused() const override { return paused_; }
   void set_paused(bool paused) override;
   void play_from_start() override;

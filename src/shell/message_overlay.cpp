@@ -9,12 +9,16 @@ namespace shell {
 namespace {
 float g_top = 0;
 bool g_left = false;
+float g_right = -1;  // below 0: the window's right edge
 }  // namespace
 
 void set_message_top(float y, bool left) {
   g_top = y;
   g_left = left;
+  g_right = -1;
 }
+void set_message_right(float x) { g_right = x; }
+float message_right() { return g_right; }
 float message_top() { return g_top; }
 bool message_left() { return g_left; }
 

@@ -60,6 +60,11 @@ MessageOverlay& message_overlay();
 // left, panels stand at the window's left edge and slide out to the left (the library keeps
 // its buttons on the right).
 void set_message_top(float y, bool left = false);
+// The container's right edge in window pixels (the window's right edge by default, and again
+// after every set_message_top): a screen with a panel along its right side stacks messages
+// beside it.
+void set_message_right(float x);
+float message_right();
 float message_top();
 bool message_left();
 

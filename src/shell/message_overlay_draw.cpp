@@ -1,6 +1,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "shell/message_overlay.h"
@@ -19,7 +20,9 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
     *h = ImGui::CalcTextSize(wrapped.c_str()).y + 3 * pad + bar_h;
   });
   ImGuiIO& io = ImGui::GetIO();
-  ImVec2 origin(io.DisplaySize.x, message_top());
+  ImVec2 origin(
+      message_right() >= 0 ? std::min(message_right(), io.DisplaySize.x) : io.DisplaySize.x,
+      message_top());
   bool taken = false;
   std::uint64_t pressed = 0;
   for (const auto& p : overlay.panels()) {
@@ -34,7 +37,10 @@ bool draw_message_overlay(MessageOverlay& overlay, double dt) {
     // short message stay usable.
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     // Panels come out from under the container's top edge (the library's tab row stays clear).
-    dl->PushClipRect(ImVec2(0, origin.y), io.DisplaySize);
+    // A container that ends left of the window's edge keeps its panels on its own side.
+    dl->PushClipRect(
+        ImVec2(0, origin.y),
+        ImVec2(message_left() ? io.DisplaySize.x : origin.x + 5 * s, io.DisplaySize.y));
     dl->AddRectFilled(a, b, IM_COL32(20, 22, 30, 225), 8 * s);
     dl->AddRect(a, b, IM_COL32(255, 255, 255, 40), 8 * s);
     dl->AddText(ImVec2(a.x + pad, a.y + pad), col, wrapped.c_str());

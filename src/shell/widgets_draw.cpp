@@ -1,5 +1,6 @@
 #include "shell/widgets_draw.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,11 +8,12 @@
 
 namespace shell::ui {
 
-void number_box(const char* id, NumberBox& box, float width) {
+void number_box(const char* id, NumberBox& box, float width, float height) {
   Id scope(id);
-  float bw = button_height();
+  const float bh = height > 0 ? height : button_height();
+  float bw = std::min(bh, width * 0.3f);
   float field = width - 2 * bw - 2 * ImGui::GetStyle().ItemSpacing.x;
-  if (ImGui::Button("-", ImVec2(bw, button_height()))) box.decrement();
+  if (ImGui::Button("-", ImVec2(bw, bh))) box.decrement();
   record((std::string(id) + " -").c_str());
   ImGui::SameLine();
   // The field edits a copy; the box takes it on submit, so a half-typed number is not applied.
@@ -31,7 +33,7 @@ void number_box(const char* id, NumberBox& box, float width) {
     editing_id = 0;
   }
   ImGui::SameLine();
-  if (ImGui::Button("+", ImVec2(bw, button_height()))) box.increment();
+  if (ImGui::Button("+", ImVec2(bw, bh))) box.increment();
   record((std::string(id) + " +").c_str());
 }
 

@@ -5,7 +5,8 @@
 namespace shell::ui {
 
 // [-] [field] [+]; the field submits on Enter or when it loses focus.
-void number_box(const char* id, NumberBox& box, float width);
+// `height` 0 is the touch button height.
+void number_box(const char* id, NumberBox& box, float width, float height = 0);
 // A spin box (drag), the four step buttons and a preset menu.
 void value_pick(const char* id, ValuePick& pick, float width);
 // A button cycling through its texts.

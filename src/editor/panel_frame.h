@@ -1,0 +1,26 @@
+#pragma once
+// What the two side panels share: a place given by the screen's layout, moved by a drag handle
+// (a double tap puts it back), drawn as one ImGui window with a scrolling body.
+#include <string>
+
+#include "play/play_view.h"
+#include "shell/widgets.h"
+
+namespace editor::ui {
+
+// The grip across a panel's top: a drag moves the panel, a double tap resets it. `now` is the
+// frame clock in seconds.
+void drag_handle(const char* id, shell::MoveButton& handle, float width, double now);
+
+// Opens the panel's window at `r` moved by `offset`, faded by `alpha`. Always pair with
+// end_panel().
+void begin_panel(const char* id, const play::Rect& r, shell::MoveButton::Vec offset, float alpha);
+void end_panel();
+
+// A row of section tabs across `width`, the current one gold; returns the tab pressed or -1.
+int section_tabs(const char* const* names, int count, int current, float width);
+
+// Height of a panel row: a finger's size, but compact enough for a phone in landscape.
+float row_height();
+
+}  // namespace editor::ui
