@@ -1,5 +1,7 @@
 #include "editor/ease_picker_view.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "platform/fonts.h"
@@ -134,6 +136,8 @@ void EasePickerView::draw(const char* id, float width, float view_h) {
       ImGui::SetCursorScreenPos(ImVec2(at.x - r, at.y - r));
       ImGui::InvisibleButton(i == 0 ? "bezier_cp1" : "bezier_cp2", ImVec2(2 * r, 2 * r));
       ui::record(i == 0 ? "bezier_cp1" : "bezier_cp2");
+      // A handle keeps its drag: a scrolling panel around the picker must not take it.
+      if (ImGui::IsItemActive()) ImGui::SetActiveIdUsingNavAndKeys();
       if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
         ImVec2 m = ImGui::GetIO().MousePos;
         picker_.move_point({m.x - o.x, m.y - o.y}, i == 0);

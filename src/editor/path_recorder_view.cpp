@@ -76,6 +76,7 @@ void PathRecorderView::draw(ImVec2 pos, ImVec2 size) {
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   ui::text_colored(0xffffff, path_.event_num_label());
   ImGui::SameLine();
+  slider_ = path_.event_num;  // the recorder's count is the one shown
   ImGui::SetNextItemWidth(360 * s);
   if (ImGui::SliderInt("##event_num", &slider_, 1, 1000, "%d")) path_.change_event_num(slider_);
   ui::record("event_num");

@@ -57,6 +57,14 @@ void label(const char* text) {
   ImGui::TextUnformatted(text);
 }
 
+// A label in a left column and the control beside it; returns the control's width.
+float field(const char* text, float w) {
+  const float lw = std::clamp(w * 0.3f, 56.f, 150 * sui::scale());
+  label(text);
+  ImGui::SameLine(ImGui::GetCursorPosX() + lw);
+  return std::max(40.f, w - lw);
+}
+
 // The group's centred label in place of a sub-editor that cannot edit the selection.
 void invalid_box(const std::string& text, float w) {
   const ImVec2 ts = ImGui::CalcTextSize(text.c_str());
@@ -220,31 +228,22 @@ void PropertyPanel::note_fields(float w) {
   sui::Id scope("note");
   label("时间");
   note_time_->draw("time_picker", w);
-  label("类型");
   int type = n.type_index;
-  if (combo("##type", n.type_index, kNoteTypes, 4, w, &type) && type != n.type_index)
+  if (combo("##type", n.type_index, kNoteTypes, 4, field("类型", w), &type) && type != n.type_index)
     n.set_type(type);
-  label("位置");
-  sui::select_button("above", above_, w);
+  sui::select_button("above", above_, field("位置", w));
   struct Row {
     const char* text;
     const char* id;
     NoteBox box;
   };
   static const Row rows[] = {{"大小", "size", kSize}, {"速度", "speed", kSpeed}, {"X", "x", kX}};
-  for (const Row& r : rows) {
-    label(r.text);
-    shell::ui::number_box(r.id, boxes_[r.box], w);
-  }
-  label("假按键");
-  sui::select_button("fake", fake_, w);
-  static const Row more[] = {{"可见时间（秒）", "visible_time", kVisibleTime},
+  for (const Row& r : rows) shell::ui::number_box(r.id, boxes_[r.box], field(r.text, w));
+  sui::select_button("fake", fake_, field("假按键", w));
+  static const Row more[] = {{"可见时间", "visible_time", kVisibleTime},
                              {"透明度", "alpha", kAlpha},
                              {"Y偏移", "y_offset", kYOffset}};
-  for (const Row& r : more) {
-    label(r.text);
-    shell::ui::number_box(r.id, boxes_[r.box], w);
-  }
+  for (const Row& r : more) shell::ui::number_box(r.id, boxes_[r.box], field(r.text, w));
 }
 
 // [SECTION] One event.
@@ -301,8 +300,7 @@ void PropertyPanel::event_fields(float w) {
       }
     }
   }
-  label("联动组");
-  shell::ui::number_box("link_group", link_group_, w);
+  shell::ui::number_box("link_group", link_group_, field("联动组", w));
   label("缓动");
   ease_->draw("EasePicker", w);
 }
@@ -358,6 +356,12 @@ void PropertyPanel::draw_tool() {
                        ImVec2(static_cast<float>(r.w), static_cast<float>(r.h)), placement());
     // The picker writes values straight into the event: the preview's caches look again.
     if (core::model_revision != before) screen_.state().scene.mark_changed();
+    if (picker_.line_forced_opaque() && picker_.line) {
+      // The picked line shows fully opaque this frame, whatever its alpha events say.
+      picker_.line->visible = true;
+      picker_.line->image_color.a = 1;
+      screen_.preview().build_draw_list();
+    }
     if (!picker_.is_open) close_tool();
   } else if (tool_ == Tool::path_recorder) {
     const ImVec2 size = ImGui::GetIO().DisplaySize;

@@ -24,6 +24,7 @@ void number_box(const char* id, NumberBox& box, float width, float height) {
   bool enter =
       input_text("##field", &text, nullptr, field,
                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CharsScientific);
+  record((std::string(id) + " field").c_str());
   if (ImGui::IsItemActive()) {
     editing = text;
     editing_id = me;

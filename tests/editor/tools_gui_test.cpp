@@ -133,7 +133,7 @@ TEST(ToolsGui, EasePickerHandlesAndNumber) {
   h.drag(cp2.cx(), cp2.cy(), cp2.cx() - 180, cp2.cy() + 90);
   EXPECT_EQ(bezier.bezier_points()[2], 0.5);
   EXPECT_EQ(bezier.bezier_points()[3], 0.75);
-  h.shot("tool_ease_picker.png");
+  h.shot("tool_ease_picker_harness.png");
 }
 
 TEST(ToolsGui, TimeInputStepsTypesAndTakesNeighbours) {
@@ -176,7 +176,7 @@ TEST(ToolsGui, TimeInputStepsTypesAndTakesNeighbours) {
   h.tap(">>##s", 1);
   EXPECT_EQ(single.start_time(), (core::BeatTime{5, 0, 1}));
   EXPECT_EQ(single.end_time(), (core::BeatTime{5, 0, 1}));
-  h.shot("tool_time_input.png");
+  h.shot("tool_time_input_harness.png");
 }
 
 TEST(ToolsGui, PathRecorderDrawsAndSmooths) {
@@ -213,7 +213,7 @@ TEST(ToolsGui, PathRecorderDrawsAndSmooths) {
   EXPECT_LT(path.get_position_at(0.5).x, 600);
   h.tap("生成事件");
   EXPECT_EQ(generated, 1);
-  h.shot("tool_path_recorder.png");
+  h.shot("tool_path_recorder_harness.png");
 }
 
 TEST(ToolsGui, ValuePickerDragsAPairOverThePreview) {
@@ -261,7 +261,7 @@ TEST(ToolsGui, ValuePickerDragsAPairOverThePreview) {
   editor::Vec2 on_screen = preview.to_screen({line.position_x, line.position_y});
   EXPECT_NEAR(on_screen.x, 960, 1e-6);
   EXPECT_NEAR(on_screen.y, 180, 1e-6);
-  h.shot("tool_value_picker.png");
+  h.shot("tool_value_picker_harness.png");
   h.tap("确定");
   EXPECT_FALSE(vp.is_open);
   Game.reset();
