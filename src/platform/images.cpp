@@ -227,7 +227,12 @@ std::shared_ptr<Texture> make_texture(SDL_Renderer* renderer, SDL_Surface* surfa
     if (error) *error = "no renderer or image";
     return nullptr;
   }
+  // Renderers of their own may live on other threads (a video's drawing threads): a surface is
+  // converted by blitting it, which writes its blit map, so one conversion at a time.
+  static std::mutex converting;
+  std::unique_lock lock(converting);
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
+  lock.unlock();
   if (!t) {
     if (error) *error = std::string("cannot make texture: ") + SDL_GetError();
     return nullptr;

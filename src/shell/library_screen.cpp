@@ -9,6 +9,7 @@
 #include "platform/fonts.h"
 #include "shell/shell_app.h"
 #include "shell/ui.h"
+#include "shell/video_export_popup.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,10 @@ std::string value_text(double v) {
 }  // namespace
 
 LibraryScreen::LibraryScreen(ShellApp* app)
-    : app_(app), bars_(std::make_shared<std::vector<ChartBar>>()), export_popup_(app) {
+    : app_(app),
+      bars_(std::make_shared<std::vector<ChartBar>>()),
+      export_popup_(app),
+      video_popup_(std::make_unique<VideoExportPopUp>(app)) {
   song_button.default_text = "歌曲文件（mp3 / ogg / wav）";
   picture_button.default_text = "曲绘文件（png / jpg / webp / bmp）";
   song_button.text_changed = [this](const std::string& t) { song_changed(t); };
@@ -81,6 +85,7 @@ void LibraryScreen::build() {
   picture_button.text.clear();
   picture_preview_ = {};
   app_->popups().attach(&export_popup_);
+  app_->popups().attach(video_popup_.get());
   start_worker();
 }
 
@@ -172,6 +177,12 @@ void LibraryScreen::open_export(std::size_t i) {
   Path.current_chart = folder_of(i);
   export_popup_.chart_folder = Path.current_chart;
   export_popup_.open();
+}
+
+void LibraryScreen::open_video_export(std::size_t i) {
+  if (i >= bars_->size()) return;
+  Path.current_chart = folder_of(i);
+  video_popup_->open_for(Path.current_chart);
 }
 
 void LibraryScreen::import() {
@@ -341,7 +352,7 @@ void LibraryScreen::draw_charts() {
   ImGuiListClipper clip;
   clip.Begin(static_cast<int>(bars_->size()), bar_h + ImGui::GetStyle().ItemSpacing.y);
   std::size_t act_play = SIZE_MAX, act_edit = SIZE_MAX, act_export = SIZE_MAX,
-              act_delete = SIZE_MAX, act_copy = SIZE_MAX;
+              act_delete = SIZE_MAX, act_copy = SIZE_MAX, act_video = SIZE_MAX;
   while (clip.Step()) {
     for (int i = clip.DisplayStart; i < clip.DisplayEnd; ++i) {
       auto& bar = (*bars_)[static_cast<std::size_t>(i)];
@@ -399,12 +410,13 @@ void LibraryScreen::draw_charts() {
         float menu_w = 220 * s + 2 * ImGui::GetStyle().WindowPadding.x;
         ImVec2 under(ImGui::GetItemRectMax().x - menu_w, ImGui::GetItemRectMax().y);
         under.x = std::clamp(under.x, 0.f, ImGui::GetIO().DisplaySize.x - menu_w);
-        under.y = std::min(under.y, ImGui::GetIO().DisplaySize.y - 2.5f * ui::button_height());
+        under.y = std::min(under.y, ImGui::GetIO().DisplaySize.y - 3.5f * ui::button_height());
         ImGui::SetNextWindowPos(under, ImGuiCond_Appearing);
       }
       if (ImGui::BeginPopup("more")) {
         if (ui::selectable("删除", false, 220 * s)) act_delete = static_cast<std::size_t>(i);
         if (ui::selectable("复制", false, 220 * s)) act_copy = static_cast<std::size_t>(i);
+        if (ui::selectable("导出视频", false, 220 * s)) act_video = static_cast<std::size_t>(i);
         ImGui::EndPopup();
       }
       ImGui::EndChild();
@@ -429,6 +441,7 @@ void LibraryScreen::draw_charts() {
   if (act_export != SIZE_MAX) open_export(act_export);
   if (act_delete != SIZE_MAX) ask_delete(act_delete);
   if (act_copy != SIZE_MAX) copy(act_copy);
+  if (act_video != SIZE_MAX) open_video_export(act_video);
 }
 
 void LibraryScreen::draw_new_chart() {

@@ -22,6 +22,7 @@
 namespace shell {
 
 class ShellApp;
+class VideoExportPopUp;
 
 // A path field with a chooser button.
 struct SelectFileButton {
@@ -94,6 +95,8 @@ class LibraryScreen {
   bool repairing() const { return repairing_; }
   void press_page(int page);
   ExportPopUp& export_popup() { return export_popup_; }
+  void open_video_export(std::size_t i);
+  VideoExportPopUp& video_popup() { return *video_popup_; }
   float list_scroll() const { return list_scroll_; }  // of the chart list, as last drawn
 
   // The new-chart form.
@@ -125,6 +128,7 @@ class LibraryScreen {
   std::jthread worker_;
   std::shared_ptr<bool> worker_done_ = std::make_shared<bool>(true);
   ExportPopUp export_popup_;
+  std::unique_ptr<VideoExportPopUp> video_popup_;
   bool song_loaded_ = false;
   bool song_paused_ = false;
   bool slider_dragging_ = false;

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "core/reason_text.h"
 #include "play/play_screen.h"
 #include "play/render_audio.h"
 #include "video/encoder.h"
 #include "video/frame_render.h"
+#include "video/raster_pool.h"
 
 namespace video {
 
@@ -21,9 +23,7 @@ bool VideoRender::open(const VideoOptions& o, std::string* error) {
   o_ = o;
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
-    encoder_.reset();
-    run_.reset();
-    frames_.reset();
+    cancel();
     return false;
   };
   if (o.fps <= 0 || o.fps > 240) return fail("帧率应在 1 到 240 之间: " + std::to_string(o.fps));
@@ -68,8 +68,11 @@ bool VideoRender::open(const VideoOptions& o, std::string* error) {
   from_ = run_->from();
   to_ = run_->to();
 
-  frames_ = std::make_unique<FrameRenderer>();
-  if (!frames_->open(o.width, o.height, &why)) return fail(why);
+  // Drawing is most of a frame's cost: a few threads share it, leaving cores to the encoder.
+  const int threads = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+  pool_ = std::make_unique<RasterPool>(*encoder_, threads, 2 * threads + 2);
+  if (!pool_->open(o.width, o.height, &why)) return fail(why);
+  snapshots_ = std::make_unique<SnapshotTaker>();
   play::PlayView& view = run_->screen().view();
   view.place({0, 0, double(o.width), double(o.height)});
   // The readout shows the rate the frames are shown at.
@@ -83,12 +86,12 @@ bool VideoRender::open(const VideoOptions& o, std::string* error) {
 }
 
 void VideoRender::draw_frame() {
-  // The screen stands at this frame's chart time: draw it, then mix the frame's sound, which
+  // The screen stands at this frame's chart time: take it, then mix the frame's sound, which
   // runs the screen on to the next frame's time.
-  frames_->draw(run_->screen().view());
-  std::vector<std::uint8_t> buf = encoder_->take_buffer();
-  frames_->copy_to(buf.data());
-  encoder_->push_video(std::move(buf), true);
+  std::unique_ptr<FrameSnapshot> frame = pool_->take();
+  frame->index = next_;
+  snapshots_->take(run_->screen().view(), o_.width, o_.height, *frame);
+  pool_->submit(std::move(frame), true);
   const std::int64_t end =
       static_cast<std::int64_t>(std::llround(double(next_ + 1) * run_->rate() / o_.fps));
   const int n = static_cast<int>(end - audio_done_);
@@ -106,7 +109,7 @@ bool VideoRender::step(double budget, bool wait) {
   do {
     if (!encoder_->error().empty()) return false;
     if (all_drawn()) return true;
-    if (!wait && !encoder_->can_push()) return true;
+    if (!wait && !pool_->can_submit()) return true;
     draw_frame();
   } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
            budget);
@@ -120,22 +123,33 @@ bool VideoRender::finish(std::string* error) {
   }
   while (!all_drawn())
     if (!step(1.0, true)) break;
+  const bool ok = complete(error);
+  cancel();
+  return ok;
+}
+
+bool VideoRender::complete(std::string* error) {
+  if (!encoder_ || !pool_ || !all_drawn()) {
+    if (error) *error = encoder_ ? encoder_->error() : "视频未开始";
+    return false;
+  }
   std::string why;
-  const bool ok = all_drawn() && encoder_->finish(&why);
+  const bool ok = pool_->drain() && encoder_->finish(&why);
   if (!ok && error) *error = why.empty() ? encoder_->error() : why;
   finished_ = ok;
-  encoder_.reset();
-  run_.reset();
-  frames_.reset();
   return ok;
 }
 
 void VideoRender::cancel() {
+  // The encoder first: a drawing thread waiting for room in its queue is let go.
   if (encoder_) encoder_->cancel();
+  pool_.reset();
   encoder_.reset();
+  snapshots_.reset();
   run_.reset();
-  frames_.reset();
 }
+
+std::string VideoRender::error() const { return encoder_ ? encoder_->error() : std::string(); }
 
 VideoProgress VideoRender::progress() const {
   VideoProgress p;

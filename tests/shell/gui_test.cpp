@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/files.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -18,6 +20,7 @@
 #include "play/play_screen.h"
 #include "shell/shell_screen.h"
 #include "shell/ui.h"
+#include "shell/video_export_popup.h"
 #include "shell/widgets_draw.h"
 #include "temp_dir.h"
 
@@ -167,7 +170,7 @@ TEST(ShellGui, CreateCopyAndDeleteCharts) {
   ASSERT_TRUE(g.tap("取消"));
   g.drive.advance(0.6);
   EXPECT_EQ(g.shell().library().bars().size(), 3u);
-  EXPECT_EQ(g.shell().popups().size(), 1u);  // only the kept export pop-up remains
+  EXPECT_EQ(g.shell().popups().size(), 2u);  // only the kept export pop-ups remain
   g.quiet();
   ASSERT_TRUE(g.tap("更多"));
   ASSERT_TRUE(g.tap("删除"));
@@ -614,4 +617,63 @@ TEST(ShellGui, SongPreviewPausesOffItsPageAndTheFormKeepsItsPlace) {
   g.drive.advance(0.4);
   ASSERT_TRUE(g.tap("继续"));  // waits there, paused
   EXPECT_FALSE(platform::audio().mixer().paused());
+}
+
+TEST(ShellGui, VideoExportFromTheMoreMenuRunsWithProgressAndCancelLeavesNoFile) {
+  Gui g(true);
+  // A one-second copy of the demo chart, listed first.
+  const fs::path shortc = fs::path(Path.charts_dir()) / "short";
+  fs::copy(std::string(ORVALITH_SOURCE_DIR) + "/assets/charts/testchart", shortc);
+  {
+    platform::Mixer m(48000);
+    platform::WavRenderer w(m, 48000);
+    ASSERT_TRUE(w.open((shortc / "song.wav").string()));
+    w.step();
+    ASSERT_TRUE(w.close());
+  }
+  auto info = nlohmann::json::parse(*base::read_file((shortc / "data.json").string()));
+  info["song"] = "song.wav";
+  info["name"] = "A short";
+  ASSERT_TRUE(base::write_file_atomic((shortc / "data.json").string(), info.dump()));
+  g.shell().library().build();
+  g.drive.frames(2);
+  g.quiet();
+  const fs::path root = Path.storage_root;
+  shell::VideoExportPopUp& pop = g.shell().library().video_popup();
+  auto run_until = [&](shell::VideoExportPopUp::Stage s) {
+    for (int i = 0; i < 3000 && pop.stage() != s; ++i) {
+      g.drive.frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pop.stage() == s;
+  };
+
+  ASSERT_TRUE(g.tap("更多"));
+  ASSERT_TRUE(g.tap("导出视频"));
+  g.drive.advance(0.6);  // the pop-up's opening
+  ASSERT_TRUE(g.tap("854x480"));
+  ASSERT_TRUE(g.tap("每秒 30 帧"));
+  ASSERT_TRUE(g.tap("开始导出"));
+  EXPECT_EQ(pop.stage(), shell::VideoExportPopUp::Stage::Running) << pop.error();
+  ASSERT_TRUE(run_until(shell::VideoExportPopUp::Stage::Done)) << pop.error();
+  EXPECT_EQ(pop.target(), (root / "short.mp4").string());
+  EXPECT_GT(fs::file_size(root / "short.mp4"), 1000u);
+  ASSERT_TRUE(g.tap("确定"));
+  g.drive.advance(0.6);
+
+  // The whole demo chart (the second bar, below the window's edge here): cancelling leaves
+  // nothing behind.
+  g.quiet();  // the message saying where the video went
+  g.shell().library().open_video_export(1);
+  g.drive.advance(0.6);
+  ASSERT_TRUE(g.tap("开始导出"));
+  for (int i = 0; i < 5; ++i) g.drive.frames(1);
+  EXPECT_EQ(pop.stage(), shell::VideoExportPopUp::Stage::Running);
+  EXPECT_FALSE(shell::ui::rects("video progress").empty());
+  ASSERT_TRUE(g.tap("取消导出"));
+  EXPECT_EQ(pop.stage(), shell::VideoExportPopUp::Stage::Choose);
+  g.drive.advance(0.6);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(root)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"short.mp4"});
 }
