@@ -21,6 +21,7 @@ chart="$work/chart"
 size=$(stat -c %s "$chart/chart.json")
 rpe_size=$(stat -c %s "$work/rpe.json")
 echo "chart: $size bytes of tab-indented JSON; RPE form $rpe_size bytes"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # one timed run: prints "wall_seconds peak_kb"
 timed() { /usr/bin/time -f '%e %M' -o "$work/t" "$@" >/dev/null 2>"$work/err" || {
@@ -59,6 +60,7 @@ print(f"peak memory, resave {med(rma)/1e6:6.1f} MB = {med(rma)/size:.2f}x the fi
 print(f"convert rpe-to-nvo {med(ca):7.3f} s   peak {med(cma)/1e6:.1f} MB = {med(cma)/rpe:.2f}x the RPE file  (target <= 2x)")
 PY
 
+echo "load average after the commands: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "frame, seek and held memory (in-process):"
 ORVALITH_BENCH_CHART="$chart" "$build/bench/bench_chart" --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median|held|BM_' | grep -v '_mean\|_stddev\|_cv' || true
