@@ -1,10 +1,12 @@
 // The chart model on a big synthetic chart (1,000 lines, ~1,000,000 events with speed points,
 // 100,000 notes): open against a plain simdjson on-demand walk of the same bytes, one steady
-// frame, a seek across the chart, save against jq, and the memory the opened chart holds.
+// frame at six points of play and a seek across the chart (median and 90th percentile of single
+// frames), save against jq, and the memory the opened chart holds.
 // Set ORVALITH_BENCH_CHART to a chart folder to use another chart.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "chart_gen.h"
 #include "core/chart_file.h"
@@ -104,7 +107,19 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Steady playback from t0 (ms): one frame of 1/60 s of the whole model per iteration.
+// Median and 90th percentile of per-frame times, in microseconds, as counters.
+void report_spread(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  auto at = [&](double q) {
+    return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))];
+  };
+  state.counters["median_us"] = at(0.5);
+  state.counters["p90_us"] = at(0.9);
+}
+
+// Steady playback from t0 (ms): one frame of 1/60 s of the whole model per iteration, for ten
+// seconds of chart, then from t0 again.
 void BM_Frame(benchmark::State& state) {
   auto& ps = shared_scene();
   double t0 = state.range(0) / 1000.0;
@@ -112,6 +127,8 @@ void BM_Frame(benchmark::State& state) {
   ps.update_model(1.0 / 60);
   long long frames = 0;
   allocations = 0;
+  std::vector<double> us;
+  us.reserve(1 << 20);
   for (auto _ : state) {
     Game.current_time += 1.0 / 60;
     if (Game.current_time > t0 + 10) {
@@ -121,9 +138,11 @@ void BM_Frame(benchmark::State& state) {
       ps.update_model(1.0 / 60);
       state.ResumeTiming();
     }
+    auto f0 = Clock::now();
     counting = true;
     ps.update_model(1.0 / 60);
     counting = false;
+    if (us.size() < us.capacity()) us.push_back(ms_since(f0) * 1000);
     // The play screen drains these every frame.
     ps.effects.clear();
     ps.sounds.clear();
@@ -131,22 +150,31 @@ void BM_Frame(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
   state.counters["chart_s"] = chart_end(ps);
+  report_spread(state, us);
 }
-BENCHMARK(BM_Frame)->Arg(5000)->Arg(35000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+// The six points of play: the start, early, middle, late, near the end and past it.
+BENCHMARK(BM_Frame)->Arg(0)->Arg(5000)->Arg(20000)->Arg(35000)->Arg(65000)->Arg(200000)->Unit(
+    benchmark::kMicrosecond);
 
-// One frame that jumps from the start to the end (0) or back (1).
+// One frame that jumps from the start to past the end (0) or back (1).
 void BM_Seek(benchmark::State& state) {
   auto& ps = shared_scene();
   double end = chart_end(ps) + 1;
   bool forward = state.range(0) == 0;
+  std::vector<double> us;
   for (auto _ : state) {
     state.PauseTiming();
     Game.current_time = forward ? 0 : end;
     ps.update_model(1.0 / 60);
+    ps.effects.clear();
+    ps.sounds.clear();
     state.ResumeTiming();
+    auto f0 = Clock::now();
     Game.current_time = forward ? end : 0;
     ps.update_model(1.0 / 60);
+    us.push_back(ms_since(f0) * 1000);
   }
+  report_spread(state, us);
 }
 BENCHMARK(BM_Seek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -411,6 +411,18 @@ void EventManager::update(double now) {
   set_window();
 }
 
+bool EventManager::is_static() const {
+  if (type == Channel::speed) return points.empty();
+  if (list.empty()) return true;
+  if (channel_default(type) != 0.0 || type == Channel::color || type == Channel::text) return false;
+  // 0 + 0 × anything eased is +0 (or not a number, which gives 0 too); a -0 could show.
+  for (const auto& e : list)
+    if (e->start_value != 0.0 || e->end_value != 0.0 || std::signbit(e->start_value.get()) ||
+        std::signbit(e->end_value.get()))
+      return false;
+  return true;
+}
+
 void EventManager::get_value(double now) {
   const Event& e = *current;
   double span = e.end_time_second - e.start_time_second;

@@ -2,6 +2,7 @@
 // Events and event channels. A channel keeps its events sorted by start and resumes its search
 // from the previous frame, so playback costs constant time per channel per frame.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -144,7 +145,7 @@ struct Repair {
 
 // Add and remove events through add/remove (or a layer), so the cached search window stays right.
 class alignas(64) EventManager {
-  // Steady playback reads only the first two cache lines.
+  // Steady playback reads and writes only the first two cache lines.
   double win_lo_ = 1, win_hi_ = 0;  // while now stays in [lo, hi) the governing event stays
   std::uint64_t rev_ = ~0ull;
   // The current event's numbers, so playback need not touch the event itself.
@@ -156,10 +157,11 @@ class alignas(64) EventManager {
   Channel type;
 
  private:
+  bool point_ok_ = false;
   std::int32_t mode_ = 0, ease_ = 1;
   const CustomFunction* formula_ = nullptr;
-  bool point_ok_ = false;
   double point_fp_ = 0, point_v_ = 0, point_s_ = 0;
+  double last_now_ = 0.0;  // written every frame: kept in the second line
 
  public:
   explicit EventManager(Channel type);
@@ -196,6 +198,31 @@ class alignas(64) EventManager {
   void reload_current();
   // The frame update for the clock at `now`.
   void update(double now);
+  // After update(now): the clock range around now over which the value stays as it is, so a
+  // frame inside it need not look ([1, 0) while an event is still easing).
+  void steady_span(double now, double& lo, double& hi) const {
+    lo = win_lo_;
+    hi = win_hi_;
+    if (type == Channel::speed || current_idx < 0 || !current) return;
+    // An event governs: it holds its end state once its progress has reached 1 (colour and
+    // text show the end state of a zero-length event from its start on).
+    bool done;
+    if (type == Channel::color || type == Channel::text) {
+      double p = bound((now - cs_) / span_);
+      done = p == 1 || std::isnan(p);
+    } else {
+      done = last_p_ == 1;  // set by the update that found it there
+    }
+    if (done) {
+      lo = now;
+    } else {
+      lo = 1;
+      hi = 0;
+    }
+  }
+  // True when no clock can change the value from what an empty channel gives (no events, or
+  // events that hold 0 throughout on a channel whose default is 0).
+  bool is_static() const;
   // Recomputes value from current at `now`.
   void get_value(double now);
   nlohmann::json to_array_nvo() const;
@@ -209,17 +236,11 @@ class alignas(64) EventManager {
   double point_value() const { return point_v_; }
   double point_start() const { return point_s_; }
 
-  void prefetch() const {
-    __builtin_prefetch(this);
-    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
-  }
-
  private:
   void set_window();
   void update_points(double now);
   void set_point_window();
   void sync_starts();
-  double last_now_ = 0.0;
   std::vector<double> starts_;        // list's start seconds side by side, for the search
   std::uint64_t starts_rev_ = ~0ull;  // times_revision when starts_ was read
 };

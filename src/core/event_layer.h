@@ -74,17 +74,6 @@ class EventLayer {
 
   // Frame update of every channel that updates each frame.
   void update(double now);
-  // Asks the memory system for the events the next update will read.
-  void prefetch() const {
-    for (const EventManager* c : updating_) {
-      c->prefetch();
-      // Colour and text still read their event.
-      if (c->current && (c->type == Channel::color || c->type == Channel::text)) {
-        __builtin_prefetch(c->current);
-        __builtin_prefetch(reinterpret_cast<const char*>(c->current) + 64);
-      }
-    }
-  }
 
  protected:
   EventLayer(int id, int from_line, bool ordinary_channels);

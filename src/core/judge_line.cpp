@@ -61,17 +61,85 @@ void JudgeLine::set_father(const std::vector<JudgeLinePtr>& lines) {
   }
 }
 
+void JudgeLine::refresh_live(double now, std::uint64_t edit) {
+  live_.clear();
+  auto add = [&](EventManager* c) {
+    if (!c) return;
+    if (c->is_static()) {
+      c->update(now);  // its own fields stay true; the line needs nothing of it
+      return;
+    }
+    live_.push_back({});
+    live_.back().channel = c;
+    live_.back().type = c->type;
+  };
+  for (const auto& layer : event_layers)
+    for (Channel c : {Channel::x, Channel::y, Channel::rotate, Channel::alpha, Channel::speed})
+      add(layer->channel(c));
+  if (extended)
+    for (Channel c : EventLayer::types_list_extended) add(extended->channel(c));
+  live_color_ = {};
+  live_text_ = {};
+  live_model_ = model_revision;
+  live_edit_ = edit;
+}
+
 void JudgeLine::update(double now, double k) {
-  double sx = 0, sy = 0, sa = 0, salpha = 0, up = 0;
-  for (const auto& layer : event_layers) {
-    layer->update(now);
-    sx += layer->channel(Channel::x)->value;
-    sy += layer->channel(Channel::y)->value;
-    sa += layer->channel(Channel::rotate)->value;
-    salpha += layer->channel(Channel::alpha)->value;
-    const EventManager& sp = *layer->channel(Channel::speed);
-    if (sp.has_point())
-      up += sp.point_floor() + sp.point_value() * (now - sp.point_start()) * 145.0;
+  const std::uint64_t edit = scene ? scene->edit_revision() : 0;
+  if (live_model_ != model_revision || live_edit_ != edit) refresh_live(now, edit);
+  // Sums in layer order, as the layers stand; channels left out hold +0 (or 1 for a scale
+  // without events) and would not change a sum.
+  double sx = 0, sy = 0, sa = 0, salpha = 0, up = 0, scx = 1, scy = 1;
+  bool colored = false, texted = false;
+  for (LiveChannel& c : live_) {
+    if (!(now >= c.lo && now < c.hi)) {
+      EventManager& m = *c.channel;
+      m.update(now);
+      m.steady_span(now, c.lo, c.hi);
+      if (c.type == Channel::speed) {
+        c.has_point = m.has_point();
+        c.floor = m.point_floor();
+        c.value = m.point_value();
+        c.start = m.point_start();
+      } else if (c.type == Channel::color) {
+        live_color_ = m.color_value;
+      } else if (c.type == Channel::text) {
+        live_text_ = m.text_value;
+      } else {
+        c.value = m.value;
+      }
+    }
+    switch (c.type) {
+      case Channel::x:
+        sx += c.value;
+        break;
+      case Channel::y:
+        sy += c.value;
+        break;
+      case Channel::rotate:
+        sa += c.value;
+        break;
+      case Channel::alpha:
+        salpha += c.value;
+        break;
+      case Channel::speed:
+        if (c.has_point) up += c.floor + c.value * (now - c.start) * 145.0;
+        break;
+      case Channel::scale_x:
+        scx = c.value;
+        break;
+      case Channel::scale_y:
+        scy = c.value;
+        break;
+      case Channel::color:
+        colored = true;
+        break;
+      case Channel::text:
+        texted = true;
+        break;
+      default:
+        break;
+    }
   }
   x = sx;
   y = sy;
@@ -85,26 +153,24 @@ void JudgeLine::update(double now, double k) {
     position_x = x * k;
     position_y = -y;
   }
-  double rad = angle * std::numbers::pi / 180.0;
-  cos_angle = std::cos(rad);
-  sin_angle = std::sin(rad);
+  if (!(angle == trig_angle_)) {
+    double rad = angle * std::numbers::pi / 180.0;
+    cos_angle = std::cos(rad);
+    sin_angle = std::sin(rad);
+    trig_angle_ = angle;
+  }
   visible = alpha >= 0;
   image_visible = !hit_line;
   NoteUp.set_pos(up);
   NoteDown.set_pos(up);
 
-  extended->update(now);
-  EventManager* csx = extended->channel(Channel::scale_x);
-  EventManager* csy = extended->channel(Channel::scale_y);
-  EventManager* ccol = extended->channel(Channel::color);
-  EventManager* ctext = extended->channel(Channel::text);
   // A channel whose last event was removed gives what a line without events has.
-  scale_x = csx->list.empty() ? 1.0 : csx->value;
-  scale_y = csy->list.empty() ? 1.0 : csy->value;
-  image_color = ccol->list.empty() ? default_color : ccol->color_value;
+  scale_x = scx;
+  scale_y = scy;
+  image_color = colored ? live_color_ : default_color;
   image_color.a = alpha;
-  if (!ctext->list.empty()) {
-    text = ctext->text_value;
+  if (texted) {
+    text = live_text_;
     text_color = image_color;
   } else {
     text = {};  // never a view into an event that is gone

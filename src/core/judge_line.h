@@ -1,6 +1,8 @@
 #pragma once
 // A judge line: sums its layers into a placement each frame, follows its parent, moves its note
 // containers by its floor position and applies scale, colour and text. Drawing reads the state.
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -75,10 +77,6 @@ class JudgeLine {
   void set_father();  // against its scene's lines
   void set_father(const std::vector<std::shared_ptr<JudgeLine>>& lines);
   void update(double now, double k);
-  void prefetch() const {
-    for (const auto& layer : event_layers) layer->prefetch();
-    extended->prefetch();
-  }
 
   // Line-space point to screen (the line's own frame).
   void to_screen(double lx, double ly, double& sx, double& sy) const {
@@ -118,6 +116,25 @@ class JudgeLine {
   // and of removal: container left, play state reset, back-pointer cleared.
   bool take_note(Note& note);
   void drop_note(Note& note);
+
+ private:
+  // A channel the clock can change, with the clock range over which it stays as it is: a frame
+  // inside that range reads only this record, not the channel.
+  struct LiveChannel {
+    double lo = 1, hi = 0;
+    double value = 0;             // number channels; speed: the point's speed
+    double floor = 0, start = 0;  // speed: the point's floor position and second
+    EventManager* channel = nullptr;
+    Channel type = Channel::x;
+    bool has_point = false;
+  };
+  // Which channels can change at all; again whenever the model moved.
+  void refresh_live(double now, std::uint64_t edit);
+  std::vector<LiveChannel> live_;
+  std::uint64_t live_model_ = ~0ull, live_edit_ = ~0ull;
+  Color live_color_;
+  std::string_view live_text_;
+  double trig_angle_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 using JudgeLinePtr = std::shared_ptr<JudgeLine>;

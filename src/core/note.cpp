@@ -125,19 +125,19 @@ void Note::update(PlayScene& ps, double t, double dt) {
       pinned = true;
       if (t >= end_time_second) {
         hited = true;
-        if (!fake) ps.set_combo(ps.combo + 1);
+        if (!fake) ps.count_hit(1);
       }
     } else {
       hited = true;
       if (!fake) {
-        ps.set_combo(ps.combo + 1);
+        ps.count_hit(1);
         make_effect(ps);
         make_sound(ps);
       }
     }
   } else if (t < end_time_second && hited) {
     hited = false;
-    if (!fake) ps.set_combo(ps.combo - 1);
+    if (!fake) ps.count_hit(-1);
     pinned = false;
     // Stepped back before its start in one go: the head shows again this frame.
     if (t < start_time_second) {
@@ -153,24 +153,27 @@ void Note::update(PlayScene& ps, double t, double dt) {
 
 void Note::make_effect(PlayScene& ps) {
   if (!make_effect_sound || !hit_node) return;
+  ++ps.effects_started;
+  // Past the queue's limit only the count is kept (a seek hits every note at once).
+  if (ps.effects.size() >= PlayScene::max_queued) return;
   HitEvent h;
   h.line = from_line;
   h.note = this;
   h.kind = kind();
   if (from_line_node) from_line_node->to_screen(position_x * ps.k(), 0.0, h.x, h.y);
-  if (ps.effects.size() < PlayScene::max_queued) ps.effects.push_back(h);
-  ++ps.effects_started;
+  ps.effects.push_back(h);
 }
 
 void Note::make_sound(PlayScene& ps) {
   if (!make_effect_sound || sound_volume == 0) return;
+  ++ps.sounds_started;
+  if (ps.sounds.size() >= PlayScene::max_queued) return;
   HitEvent h;
   h.line = from_line;
   h.note = this;
   h.kind = kind();
   h.volume = sound_volume;
-  if (ps.sounds.size() < PlayScene::max_queued) ps.sounds.push_back(h);
-  ++ps.sounds_started;
+  ps.sounds.push_back(h);
 }
 
 NotePtr note_duplicate(const Note& n) {

@@ -63,35 +63,37 @@ struct Note {
   static void reset_shared();
   static const nlohmann::json& note_template();
 
-  BeatTime start_time, end_time;  // assign through set_start_time/set_end_time
+  // What the frame reads and writes of a note comes first: a seek walks every note, and this
+  // way it touches one cache line of each.
   double start_time_second = 0.0, end_time_second = 0.0;
+  std::uint64_t stamp = 0;  // the frame that last looked at the note
+  double hold_add_effect_time = 0.0;
+  JudgeLine* from_line_node = nullptr;
+  double position_x = 0.0;
   int type = 0;
+  int from_line = 0;
+  bool hited = false;
+  bool fake = false;
+  bool head_shown = true;  // holds: false once the head has been reached
+  bool pinned = false;     // holds: held on the line
+
+  BeatTime start_time, end_time;  // assign through set_start_time/set_end_time
   bool above = true;
   double alpha = 1.0;
   double size = 1.0;
   double speed = 1.0;
   double visible_time = 999999.0;
   double y_offset = 0.0;
-  double position_x = 0.0;
-  bool fake = false;
-  int from_line = 0;
-  JudgeLine* from_line_node = nullptr;
   bool is_multiple = false;
   double this_scale = 1.0;
   double floor_position = 0.0;
   double end_floor_position = 0.0;
-  bool hited = false;
   double bpm_factor = 1.0;
-  double hold_add_effect_time = 0.0;
 
   // Drawing state.
-  bool head_shown = true;  // holds: false once the head has been reached
-  bool pinned = false;     // holds: held on the line
   NoteSubContainer* sub = nullptr;
   double scale_x = 1.0, scale_y = 1.0;
 
-  // Bookkeeping of the play model's incremental update.
-  std::uint64_t stamp = 0;
   // Filing bookkeeping: the seconds the note was filed under (the sorted lists' keys), whether
   // it counts in notes_num, and a mark for one-pass batch removal.
   double filed_start = 0.0, filed_end = 0.0;

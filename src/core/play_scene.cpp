@@ -175,8 +175,6 @@ void PlayScene::process(double dt) {
 void PlayScene::update_model(double dt) {
   double t = Game.current_time;
   double kk = k();
-  // The current events lie all over the heap; fetching them ahead overlaps the misses.
-  for (auto& line : lines_list) line->prefetch();
   for (auto& line : lines_list) line->update(t, kk);
   update_notes(t, dt);
 }
@@ -220,7 +218,7 @@ void PlayScene::update_notes(double t, double dt) {
     auto lo = std::upper_bound(notes_list.begin(), notes_list.end(), prev_t_,
                                [](double v, const NotePtr& n) { return v < n->start_time_second; });
     for (auto it = lo; it != notes_list.end() && (*it)->start_time_second <= t; ++it) {
-      if (notes_list.end() - it > 8) __builtin_prefetch((it + 8)->get());
+      if (notes_list.end() - it > 16) __builtin_prefetch((it + 16)->get());
       visit(it->get());
     }
   } else {
@@ -240,10 +238,14 @@ void PlayScene::update_notes(double t, double dt) {
       auto lo = std::upper_bound(by_end_.begin(), by_end_.end(), t,
                                  [](double v, const Note* n) { return v < n->end_time_second; });
       for (auto it = lo; it != by_end_.end() && (*it)->end_time_second <= prev_t_; ++it) {
-        if (by_end_.end() - it > 8) __builtin_prefetch(*(it + 8));
+        if (by_end_.end() - it > 16) __builtin_prefetch(*(it + 16));
         visit(*it);
       }
     }
+  }
+  if (combo_moved_) {
+    combo_moved_ = false;
+    set_combo(combo);
   }
   std::swap(active_, next_active_);
   prev_t_ = t;

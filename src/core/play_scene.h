@@ -126,6 +126,12 @@ class PlayScene {
 
   // Combo, note count and score.
   void set_combo(int v);
+  // A note counted as hit (+1) or no longer (-1); the score text follows once per frame, when
+  // the frame's notes are done (a seek changes the combo for every note).
+  void count_hit(int d) {
+    combo += d;
+    combo_moved_ = true;
+  }
   // Recounts from scratch (edits keep the count as they go).
   void load_note_num();
 
@@ -208,6 +214,7 @@ class PlayScene {
 
   std::uint64_t revision_ = 1, seen_revision_ = 0, last_edit_frame_ = 0;
   bool resync_all_ = false;
+  bool combo_moved_ = false;
   std::vector<std::pair<int, std::function<void(const LineChange&)>>> line_listeners_;
   int next_listener_ = 1;
 
