@@ -10,17 +10,30 @@ namespace editor::ui {
 
 float row_height() { return std::max(shell::ui::touch_min(), shell::ui::button_height() * 0.75f); }
 
-void drag_handle(const char* id, shell::MoveButton& handle, float width, double now) {
+void drag_handle(const char* id, shell::MoveButton& handle, float width, double now,
+                 shell::MoveButton::Vec lo, shell::MoveButton::Vec hi) {
   const float s = shell::ui::scale();
   const float h = std::max(22 * s, shell::ui::touch_min() * 0.5f);
   const ImVec2 a = ImGui::GetCursorScreenPos();
+  const ImGuiID me = ImGui::GetID(id);
   ImGui::InvisibleButton(id, ImVec2(width, h));
   shell::ui::record(id);
-  if (ImGui::IsItemActivated()) handle.tap(now);
-  if (ImGui::IsItemActive()) {
-    const ImVec2 d = ImGui::GetIO().MouseDelta;
-    if (d.x != 0 || d.y != 0) handle.drag(d.x, d.y);
+  // Where the panel stood when the finger went down: the drag is measured from the press, so a
+  // frame that misses a move loses nothing.
+  static ImGuiID dragging = 0;
+  static shell::MoveButton::Vec from;
+  if (ImGui::IsItemActivated()) {
+    handle.tap(now);
+    dragging = me;
+    from = handle.position();
   }
+  if (ImGui::IsItemActive() && dragging == me) {
+    const ImVec2 d = ImGui::GetMouseDragDelta(ImGuiMouseButton_Left, 0.f);
+    // Kept where its grip can still be reached.
+    handle.set_position(
+        {std::clamp(from.x + d.x, lo.x, hi.x), std::clamp(from.y + d.y, lo.y, hi.y)});
+  }
+  if (ImGui::IsItemDeactivated() && dragging == me) dragging = 0;
   const bool hot = ImGui::IsItemHovered() || ImGui::IsItemActive();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float cx = a.x + width / 2, cy = a.y + h / 2;
@@ -29,6 +42,17 @@ void drag_handle(const char* id, shell::MoveButton& handle, float width, double 
   for (int i = -1; i <= 1; ++i)
     dl->AddRectFilled(ImVec2(cx - 30 * s, cy + i * 5 * s - 1.5f * s),
                       ImVec2(cx + 30 * s, cy + i * 5 * s + 1.5f * s), c, 1.5f * s);
+}
+
+shell::MoveButton::Vec drag_low(const play::Rect& r) {
+  const float keep = 80 * shell::ui::scale();
+  return {float(-r.x - r.w + keep), float(-r.y)};
+}
+
+shell::MoveButton::Vec drag_high(const play::Rect& r) {
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  const float keep = 80 * shell::ui::scale();
+  return {float(size.x - r.x - keep), float(size.y - r.y - keep)};
 }
 
 int section_tabs(const char* const* names, int count, int current, float width) {

@@ -8,9 +8,13 @@
 
 namespace editor::ui {
 
-// The grip across a panel's top: a drag moves the panel, a double tap resets it. `now` is the
-// frame clock in seconds.
-void drag_handle(const char* id, shell::MoveButton& handle, float width, double now);
+// The grip across a panel's top: a drag moves the panel (its offset kept within lo..hi), a double
+// tap resets it. `now` is the frame clock in seconds.
+void drag_handle(const char* id, shell::MoveButton& handle, float width, double now,
+                 shell::MoveButton::Vec lo, shell::MoveButton::Vec hi);
+// Offsets that keep a panel placed at r reachable: a strip of it stays inside the window.
+shell::MoveButton::Vec drag_low(const play::Rect& r);
+shell::MoveButton::Vec drag_high(const play::Rect& r);
 
 // Opens the panel's window at `r` moved by `offset`, faded by `alpha`. Always pair with
 // end_panel().

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/messages.h"
 #include "core/play_scene.h"
@@ -68,6 +69,7 @@ PanelLeft::PanelLeft(EditorScreen& screen) : screen_(screen) {
   };
   line_id.selections = {"显示线号", "隐藏线号"};
   line_id.changed = [this](int v) { show_or_hide_line_id(v); };
+  change_vline_space(screen_.note_shower().beat_space);
   song_speed_text = song_speed_label(song_speed);
   game_scale_text = game_scale_label(game_scale);
   shower_size_text = shower_size_label(shower_size);
@@ -188,6 +190,9 @@ void PanelLeft::change_hline_number(double value) {
 void PanelLeft::change_vline_space(double value) {
   if (!std::isfinite(value) || value <= 0) return;
   vline_space = value;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "时间轴间距: %.2f", value);
+  vline_space_text = buf;
   screen_.note_shower().beat_space = screen_.event_shower().beat_space = value;
 }
 
@@ -259,7 +264,7 @@ void PanelLeft::gui(const play::Rect& r) {
   if (!visible_ || r.w <= 0 || r.h <= 0) return;
   ui::begin_panel("##panel_left", r, offset(), float(alpha_.value));
   const float w = ImGui::GetContentRegionAvail().x;
-  ui::drag_handle("左面板拖动", handle_, w, ImGui::GetTime());
+  ui::drag_handle("左面板拖动", handle_, w, ImGui::GetTime(), ui::drag_low(r), ui::drag_high(r));
   // Items always shown: the section tabs.
   const char* tabs[2] = {"编辑##left_tab", "工具##left_tab"};
   if (int t = ui::section_tabs(tabs, 2, section_, w); t >= 0) change_section(t);
@@ -319,7 +324,7 @@ void PanelLeft::draw_edit(float w) {
   shell::ui::record("线管理");
   shell::ui::number_box("HLineNumber", hline_number, row("网格细分"), h);
   shell::ui::number_box("VLineNumber", vline_number, row("轨道数量"), h);
-  if (slider("##vline_space", &vline_space, 0.2, 5.0, "时间轴间距: %.2f", w))
+  if (slider("##vline_space", &vline_space, 0.2, 5.0, vline_space_text, w))
     change_vline_space(vline_space);
   ImGui::TextUnformatted("跳转到(秒)");
   const float jw = w - half * 0.7f - gap;

@@ -90,6 +90,7 @@ class PanelLeft {
   shell::SelectButton line_id;
   std::string time_field = "0";
   double vline_space = 1.2;
+  std::string vline_space_text;
   double song_speed = 1.0, game_scale = 1.0, shower_size = 1920, bg_alpha = 10;
   std::string song_speed_text, game_scale_text, shower_size_text, bg_alpha_text;
   bool check_pending() const { return check_pending_; }

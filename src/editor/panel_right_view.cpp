@@ -43,7 +43,7 @@ void PanelRight::gui(const play::Rect& r) {
   if (r.w <= 0 || r.h <= 0) return;
   ui::begin_panel("##panel_right", r, offset(), 1.f);
   const float w = ImGui::GetContentRegionAvail().x;
-  ui::drag_handle("右面板拖动", handle_, w, ImGui::GetTime());
+  ui::drag_handle("右面板拖动", handle_, w, ImGui::GetTime(), ui::drag_low(r), ui::drag_high(r));
   const char* tabs[2] = {"编辑##right_tab", "批量复制##right_tab"};
   if (int t = ui::section_tabs(tabs, 2, section_, w); t >= 0) change_section(t);
   ImGui::BeginChild("##right_body", ImVec2(w, std::max(40.f, ImGui::GetContentRegionAvail().y)),
