@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "platform/fonts.h"
 #include "shell/ui.h"
 
@@ -28,6 +30,8 @@ void TimeInputView::row(bool start, float width) {
   float field = width - 4 * (bw + gap) - (extra ? bw + gap : 0);
   // A narrow panel (a phone's) gives the field its own row and puts the buttons under it.
   const bool wrap = field < width * 0.4f;
+  // Under the field the four buttons share its width.
+  const float step_w = wrap ? std::min(bw, (width - 3 * gap) / 4) : bw;
   if (wrap) field = width;
   int me = start ? 0 : 1;
   std::string& shown = start ? input_.start_text : input_.end_text;
@@ -58,7 +62,8 @@ void TimeInputView::row(bool start, float width) {
     if (!wrap || !first) ImGui::SameLine();
     first = false;
     std::string label = std::string(st.label) + (start ? "##s" : "##e");
-    if (ImGui::Button(label.c_str(), ImVec2(bw, bw))) input_.change_time(start, st.add, st.step);
+    if (ImGui::Button(label.c_str(), ImVec2(step_w, bw)))
+      input_.change_time(start, st.add, st.step);
     ui::record(label.c_str());
   }
   if (extra) {
