@@ -43,6 +43,12 @@ bool PeakPyramid::build(SongSamples song, const std::atomic<bool>* cancel,
   return true;
 }
 
+float PeakPyramid::loudest() const {
+  if (levels_.empty()) return 0;
+  const Peak& top = levels_.back().front();
+  return std::max(std::abs(top.lo), std::abs(top.hi));
+}
+
 Peak PeakPyramid::range(std::int64_t a, std::int64_t b) const {
   if (levels_.empty()) return {};
   a = std::clamp<std::int64_t>(a, 0, std::int64_t(song_.frames));

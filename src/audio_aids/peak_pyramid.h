@@ -41,6 +41,8 @@ class PeakPyramid {
   double length() const { return song_.rate > 0 ? double(song_.frames) / song_.rate : 0; }
   int level_count() const { return static_cast<int>(levels_.size()); }
   const std::vector<Peak>& level(int k) const { return levels_[static_cast<std::size_t>(k)]; }
+  // The loudest sample of the whole song (0 when empty).
+  float loudest() const;
 
   // Exact min/max of the mono mix over frames [a, b) (clamped to the song). {0, 0} when empty.
   Peak range(std::int64_t a, std::int64_t b) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 
@@ -19,18 +20,24 @@ struct AubioFree {
 template <typename T>
 using AubioPtr = std::unique_ptr<T, AubioFree>;
 
-// Least squares of t = a + k * p over the onsets near the grid (a, p).
-bool refit(const std::vector<double>& onsets, double& a, double& p, int* used) {
-  double sk = 0, st = 0, skk = 0, skt = 0;
-  int n = 0;
+// Least squares of t = a + k * p over the onset nearest each beat of the grid (a, p), within
+// `window` of a beat: a sound's second onset (its end, an echo) does not pull the fit.
+bool refit(const std::vector<double>& onsets, double& a, double& p, double window, int* used) {
+  std::map<long long, double> nearest;  // beat index -> onset
   for (double t : onsets) {
     const double k = std::round((t - a) / p);
-    if (std::abs(t - (a + k * p)) > 0.12 * p) continue;
-    sk += k, st += t, skk += k * k, skt += k * t;
-    ++n;
+    const double miss = std::abs(t - (a + k * p));
+    if (miss > window * p) continue;
+    auto [it, fresh] = nearest.emplace(static_cast<long long>(k), t);
+    if (!fresh && miss < std::abs(it->second - (a + k * p))) it->second = t;
   }
-  if (used) *used = n;
-  if (n < 2) return false;
+  double sk = 0, st = 0, skk = 0, skt = 0;
+  const auto n = static_cast<double>(nearest.size());
+  for (const auto& [k, t] : nearest) {
+    sk += double(k), st += t, skk += double(k) * double(k), skt += double(k) * t;
+  }
+  if (used) *used = static_cast<int>(nearest.size());
+  if (nearest.size() < 2) return false;
   const double det = n * skk - sk * sk;
   if (std::abs(det) < 1e-9) return false;
   p = (n * skt - sk * st) / det;
@@ -40,20 +47,40 @@ bool refit(const std::vector<double>& onsets, double& a, double& p, int* used) {
 
 }  // namespace
 
-TempoGuess fit_beat_grid(const std::vector<double>& onsets, double bpm_guess) {
+TempoGuess fit_beat_grid(const std::vector<double>& onsets_in, double bpm_guess) {
   TempoGuess g;
-  if (onsets.size() < 2 || !(bpm_guess > 0)) return g;
+  if (onsets_in.size() < 2 || !(bpm_guess > 0)) return g;
+  std::vector<double> onsets = onsets_in;
+  std::sort(onsets.begin(), onsets.end());
   double p = 60.0 / bpm_guess;
-  // The phase that most onsets agree on: their mean angle on the beat circle.
+  // A guess a percent off drifts a whole beat over a song: fit the first few beats, then twice
+  // as many, and so on, each fit carrying the last one's period and phase.
+  double span = 8 * p;
+  std::vector<double> part;
+  auto take = [&](double until) {
+    part.clear();
+    for (double t : onsets)
+      if (t <= until) part.push_back(t);
+  };
+  take(onsets.front() + span);
+  // The phase that most of those onsets agree on: their mean angle on the beat circle.
   double c = 0, s = 0;
-  for (double t : onsets) {
+  for (double t : part) {
     const double w = 2 * std::numbers::pi * t / p;
     c += std::cos(w), s += std::sin(w);
   }
   double a = std::atan2(s, c) / (2 * std::numbers::pi) * p;
   int used = 0;
-  for (int i = 0; i < 4; ++i)
-    if (!refit(onsets, a, p, &used)) return g;
+  for (;;) {
+    if (part.size() >= 2)
+      for (double window : {0.2, 0.12})
+        if (!refit(part, a, p, window, &used)) return g;
+    if (part.size() == onsets.size()) break;
+    span *= 2;
+    take(onsets.front() + span);
+  }
+  for (double window : {0.08, 0.05, 0.05})
+    if (!refit(onsets, a, p, window, &used)) return g;
   g.ok = true;
   g.bpm = 60.0 / p;
   g.offset = a - std::floor(a / p) * p;
@@ -87,14 +114,14 @@ TempoGuess find_tempo(const SongSamples& song, const std::atomic<bool>* cancel,
     aubio_onset_do(onset.get(), in.get(), hit.get());
     if (hit->data[0] != 0) onsets.push_back(aubio_onset_get_last_s(onset.get()));
   }
-  // The tracker's tempo from the spacing of its beats (its last figure only covers the end).
+  // The tracker's own figure; its beats come with gaps where it lost them, so their spacing is
+  // only the fallback.
   double bpm = aubio_tempo_get_bpm(tempo.get());
-  if (beats.size() >= 4) {
+  if (!(bpm > 0) && beats.size() >= 4) {
     std::vector<double> gaps;
     for (std::size_t i = 1; i < beats.size(); ++i) gaps.push_back(beats[i] - beats[i - 1]);
     std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    const double median = gaps[gaps.size() / 2];
-    if (median > 0) bpm = 60.0 / median;
+    if (gaps[gaps.size() / 2] > 0) bpm = 60.0 / gaps[gaps.size() / 2];
   }
   if (!(bpm > 0)) return g;
   const std::vector<double>& marks = onsets.size() >= 4 ? onsets : beats;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio_aids/aid_settings.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -160,7 +161,6 @@ bool EditorScreen::open() {
   bottom_ = std::make_unique<PanelBottom>(*this);
   right_ = std::make_unique<PanelRight>(*this);
   line_manager_ = std::make_unique<LineManagerView>(*this);
-  waveform_.view = saved_song_view();
   // The preview starts its song on loading; the editor keeps it still until play is pressed.
   if (core::SongClock* clock = preview_.audio().clock.get()) clock->set_paused(true);
   return true;
@@ -353,22 +353,7 @@ void EditorScreen::process(double dt) {
     s->advance(dt);
   }
   build_timelines();
-  feed_song_view();
-}
-
-void EditorScreen::feed_song_view() {
-  // The song the preview plays now (the info editor may have changed it).
-  auto* mixer_clock = dynamic_cast<play::MixerClock*>(preview_.audio().clock.get());
-  std::shared_ptr<const platform::SoundData> song =
-      mixer_clock && mixer_clock->loaded() ? mixer_clock->mixer().song() : nullptr;
-  if (!song) return;
-  waveform_.analysis.start({song, song->samples.data(), song->frames(), song->rate});
-}
-
-double EditorScreen::song_offset() const {
-  const core::SongClock* clock = preview_.audio().clock.get();
-  const double pitch = clock && clock->pitch() > 0 ? clock->pitch() : 1.0;
-  return preview_.scene().offset / 1000.0 * pitch;
+  song_aids_frame();
 }
 
 void EditorScreen::build_timelines() {
@@ -688,8 +673,8 @@ void EditorScreen::key(const platform::KeyEvent& e) {
     case SDLK_w:
       // Waveform, spectrum, nothing, round again.
       if (!e.repeat) {
-        waveform_.view = SongView((int(waveform_.view) + 1) % 3);
-        save_song_view(waveform_.view);
+        audio_aids::set_song_view(audio_aids::SongView((int(audio_aids::song_view()) + 1) % 3));
+        Option.save_file();
       }
       break;
     case SDLK_1:

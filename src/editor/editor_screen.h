@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/metronome_player.h"
 #include "editor/model/clipboard.h"
 #include "editor/model/editor_state.h"
 #include "editor/model/note_event_manager.h"
@@ -18,6 +19,7 @@
 #include "play/play_view.h"
 #include "shell/popup.h"
 #include "shell/services.h"
+#include "shell/tempo_finder_panel.h"
 
 namespace editor {
 
@@ -107,6 +109,13 @@ class EditorScreen : public platform::Screen {
   PanelRight& panel_right() { return *right_; }
   LineManagerView& line_manager() { return *line_manager_; }
   WaveformView& waveform() { return waveform_; }
+  MetronomePlayer& metronome() { return metronome_; }
+  shell::TempoFinderPanel& tempo_finder() { return tempo_finder_; }
+  // A tempo the charter took from 检测BPM: the first tempo becomes `bpm`, and with a first beat
+  // (song seconds, not below 0) the offset puts beat 0 on it.
+  void take_found_tempo(double bpm, double first_beat);
+  // Seconds from chart time to song time.
+  double song_offset() const;
   bool opened_workspace() const { return workspace_ && workspace_->opened(); }
   // A tool drawn over the editor while it is open (the value picker, the path recorder): the
   // timelines and panels step aside, and keys do nothing.
@@ -129,8 +138,8 @@ class EditorScreen : public platform::Screen {
   Shower* shower_at(double x, double y, play::Rect* rect);
   void route_pointer(const platform::PointerEvent& e);
   double chart_end() const;
-  void feed_song_view();
-  double song_offset() const;
+  // The song aids each frame (song_aids.cpp).
+  void song_aids_frame();
 
   std::string chart_dir_;
   play::PlayView preview_;
@@ -147,6 +156,8 @@ class EditorScreen : public platform::Screen {
   shell::PopUpHost popups_;
   EditorLayout layout_;
   WaveformView waveform_;
+  MetronomePlayer metronome_;
+  shell::TempoFinderPanel tempo_finder_;
   StripDraw note_draw_, event_draw_;
   double preview_value_ = 1.78;
   double chart_end_ = 0;

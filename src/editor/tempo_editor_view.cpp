@@ -68,6 +68,8 @@ void TempoEditorView::gui() {
       shell::ui::StyleColor c(ImGuiCol_Text, IM_COL32(170, 170, 180, 255));
       shell::ui::text_wrapped("同一拍上的BPM变化会被替换");
     }
+    // 检测BPM and tap tempo: what they find is only offered.
+    screen_.tempo_finder().gui(w);
   }
   ImGui::Separator();
   const auto& cards = model_.cards();

@@ -15,8 +15,6 @@ namespace editor {
 
 namespace {
 
-constexpr const char* kSetting = "editor_song_view";
-
 const bool kTexts = platform::fonts::add_display_text("波形频谱无正在计算");
 
 // Spectrogram colours: dark blue through magenta to pale yellow, by loudness.
@@ -25,24 +23,14 @@ ImU32 heat(std::uint8_t v) {
   const float r = std::clamp(1.6f * t, 0.f, 1.f);
   const float g = std::clamp(2.2f * t - 1.1f, 0.f, 1.f);
   const float b = std::clamp(0.35f + 1.2f * t - 1.5f * t * t, 0.f, 1.f);
-  const float a = std::clamp(0.25f + 1.2f * t, 0.f, 0.92f);
+  const float a = std::clamp(0.2f + 1.0f * t, 0.f, 0.78f);  // notes and grid stay readable
   return IM_COL32(int(r * 255), int(g * 255), int(b * 255), int(a * 255));
 }
 
 }  // namespace
 
-SongView saved_song_view() {
-  const double v = Option.get_number("extra", kSetting, 1);
-  return v == 0 ? SongView::off : v == 2 ? SongView::spectrum : SongView::waveform;
-}
-
-void save_song_view(SongView view) {
-  (void)kTexts;
-  Option.set_value("extra", kSetting, static_cast<double>(static_cast<int>(view)));
-  Option.save_file();
-}
-
 const char* song_view_label(SongView view) {
+  (void)kTexts;
   switch (view) {
     case SongView::waveform:
       return "波形";
@@ -177,7 +165,13 @@ void WaveformView::draw_waveform(ImDrawList* dl, const StripRect& r, const Showe
                                  double song_offset) {
   if (!analysis.pyramid()) return;
   const std::vector<audio_aids::Peak>& peaks = rows(r, s, scale, song_offset);
+  // The loudest moment touches the edges, and a square-root scale keeps quiet passages visible.
+  const float loud = std::max(0.05f, analysis.pyramid()->loudest());
   const float cx = r.x + r.w / 2, half = r.w * 0.48f;
+  auto x_of = [&](float v) {
+    const float m = std::sqrt(std::min(1.f, std::abs(v) / loud));
+    return cx + (v < 0 ? -m : m) * half;
+  };
   const ImU32 col = IM_COL32(90, 170, 255, 120);
   int drawn = 0;
   for (const audio_aids::Peak& p : peaks) drawn += p.hi > p.lo;
@@ -188,7 +182,7 @@ void WaveformView::draw_waveform(ImDrawList* dl, const StripRect& r, const Showe
     const audio_aids::Peak& p = peaks[j];
     if (!(p.hi > p.lo)) continue;
     const float y = r.y + float(j);
-    const float x0 = cx + std::max(-1.f, p.lo) * half, x1 = cx + std::min(1.f, p.hi) * half;
+    const float x0 = x_of(p.lo), x1 = x_of(p.hi);
     dl->PrimRect(ImVec2(x0, y), ImVec2(std::max(x1, x0 + 1), y + 1), col);
   }
 }

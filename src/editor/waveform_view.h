@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_aids/aid_settings.h"
 #include "audio_aids/peak_pyramid.h"
 #include "audio_aids/spectrogram.h"
 #include "platform/worker.h"
@@ -20,10 +21,8 @@ namespace editor {
 
 class Shower;
 
-// What stands behind the note timeline; kept in the settings (extra "editor_song_view").
-enum class SongView { off = 0, waveform = 1, spectrum = 2 };
-SongView saved_song_view();
-void save_song_view(SongView view);
+// What stands behind the note timeline (kept in the settings: audio_aids/aid_settings.h).
+using SongView = audio_aids::SongView;
 const char* song_view_label(SongView view);  // "波形", "频谱", "无"
 
 // The song's analysis, made off the main thread.

@@ -751,6 +751,14 @@ AudioStatus AudioOutput::start(Mixer& mixer, int period_frames) {
     if (device_ != 0) {
       SDL_PauseAudioDevice(device_, 0);
       status_.device = status_.running = true;
+      char* name = nullptr;
+      SDL_AudioSpec spec{};
+      if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
+        status_.device_name = name;
+        SDL_free(name);
+      } else if (const char* driver = SDL_GetCurrentAudioDriver()) {
+        status_.device_name = driver;  // no name for the default device: at least its driver
+      }
       return status_;
     }
     why = SDL_GetError();

@@ -191,9 +191,10 @@ class Mixer {
 };
 
 struct AudioStatus {
-  bool device = false;   // an audio device plays the mix
-  bool running = false;  // the mixer is being clocked (device or silent thread)
-  std::string message;   // set when silent: why, for the message list
+  bool device = false;      // an audio device plays the mix
+  bool running = false;     // the mixer is being clocked (device or silent thread)
+  std::string message;      // set when silent: why, for the message list
+  std::string device_name;  // the output's name (latency is kept per device); empty when silent
 };
 
 // Drives a mixer: an SDL audio device, or, when none opens, a thread that mixes in real time

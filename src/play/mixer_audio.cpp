@@ -66,7 +66,8 @@ void MixerClock::restart_silent(double from) {
 }
 
 double MixerClock::position() const {
-  return loaded_ ? mixer_.smooth_position() : silent_position();
+  if (!loaded_) return silent_position();
+  return std::max(0.0, mixer_.smooth_position() - latency_ * mixer_.pitch());
 }
 
 void MixerClock::set_paused(bool paused) {
@@ -89,7 +90,7 @@ void MixerClock::play_from_start() {
 
 void MixerClock::seek(double seconds) {
   if (loaded_)
-    mixer_.seek(seconds);
+    mixer_.seek(seconds + latency_ * mixer_.pitch());
   else
     restart_silent(chart_end_ > 0 ? std::min(seconds, chart_end_) : seconds);
 }
@@ -107,9 +108,11 @@ bool MixerClock::take_end() {
   return true;
 }
 
-PlayAudio mixer_play_audio(platform::Mixer& mixer) {
+PlayAudio mixer_play_audio(platform::Mixer& mixer, double output_latency) {
   PlayAudio a;
   auto clock = std::make_shared<MixerClock>(mixer);
+  clock->set_output_latency(output_latency);
+  a.output_latency = clock->output_latency();
   a.clock = clock;
   a.play_sound = [&mixer](const SoundClip& clip, double volume, double song_seconds) {
     play_clip_at(mixer, clip, volume, song_seconds);

@@ -34,6 +34,10 @@ class MixerClock : public core::SongClock {
 
   // True once each time the song, or the silent clock, reached its end.
   bool take_end();
+  // Seconds between mixing and hearing: positions are reported that much earlier, and a seek
+  // puts the mix that much later, so what is shown matches what is heard.
+  void set_output_latency(double seconds) { latency_ = seconds > 0 ? seconds : 0.0; }
+  double output_latency() const { return latency_; }
 
   platform::Mixer& mixer() { return mixer_; }
   const std::string& error() const { return error_; }
@@ -51,10 +55,11 @@ class MixerClock : public core::SongClock {
   double silent_from_ = 0;   // silent position at silent_since_
   double silent_since_ = 0;  // mixer clock seconds
   bool silent_end_told_ = false;
+  double latency_ = 0;
 };
 
 // The mixer as a play view's audio: its clock, hit sounds and song end.
-PlayAudio mixer_play_audio(platform::Mixer& mixer);
+PlayAudio mixer_play_audio(platform::Mixer& mixer, double output_latency = 0);
 
 // A skin sound decoded by the platform; the sound lives in SoundClip::data.
 SoundRef sound_from_file(const std::string& path);

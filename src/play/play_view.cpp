@@ -222,6 +222,7 @@ void PlayView::start_hits() {
       core::Note::sound_volume <= 0)
     return;
   const double pitch = audio_.clock->pitch() > 0 ? audio_.clock->pitch() : 1.0;
+  sounds_.lookahead = 0.05 + audio_.output_latency * pitch;
   sounds_.update(scene_->notes_list, Game.current_time, [&](const core::Note& n, double) {
     if (const SoundRef& s = Skins.sounds[n.kind()])
       audio_.play_sound(*s, core::Note::sound_volume,

@@ -32,6 +32,9 @@ struct PlayAudio {
   std::function<void(const SoundClip& sound, double volume, double song_seconds)> play_sound;
   // True once after the song reached its end.
   std::function<bool()> take_song_end;
+  // Seconds from mixing a sample to hearing it: the clock stands this far behind the mix, and
+  // sounds are scheduled this much further ahead.
+  double output_latency = 0;
 };
 
 // The audio views of this run use when none is given.

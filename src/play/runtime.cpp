@@ -1,5 +1,6 @@
 #include "play/runtime.h"
 
+#include "audio_aids/output_latency.h"
 #include "core/file_io.h"
 #include "core/messages.h"
 #include "core/paths.h"
@@ -51,7 +52,12 @@ void register_chart_texts(const std::string& chart_dir) {
 void use_device_audio() {
   const platform::AudioStatus& status = platform::audio().start();
   if (!status.message.empty()) DebugLayer.add_text(status.message, "warn");
-  set_default_audio([] { return mixer_play_audio(platform::audio().mixer()); });
+  // The latency calibrated for this device, read as each screen opens.
+  set_default_audio([] {
+    const std::string& device = platform::audio().status().device_name;
+    return mixer_play_audio(platform::audio().mixer(),
+                            audio_aids::output_latency_ms(device) / 1000);
+  });
 }
 
 }  // namespace play

@@ -215,6 +215,7 @@ void LibraryScreen::repair() {
 
 void LibraryScreen::song_changed(const std::string& text) {
   form.song_path = text;
+  form.bpm = form.offset_ms = 0;  // a tempo found for another song
   SongPlayer& song = services().song;
   if (song.available() && song_loaded_ && song.stop) song.stop();
   song_loaded_ = false;
@@ -523,7 +524,29 @@ void LibraryScreen::draw_new_chart() {
                 IM_COL32(160, 160, 170, 255), none);
   }
   ImGui::Dummy(ImVec2(bw, bh));
+  // Beside the form, so the form's own rows stay where they were.
+  draw_tempo_finder(bw);
   ImGui::EndGroup();
+}
+
+void LibraryScreen::draw_tempo_finder(float w) {
+  tempo_finder.set_song_file(song_button.text);
+  if (!tempo_finder.take)
+    tempo_finder.take = [this](double bpm, double first_beat) {
+      form.bpm = std::round(bpm * 100) / 100;
+      form.offset_ms = first_beat >= 0 ? std::round(first_beat * 1000) : 0;
+    };
+  if (!tempo_finder.song_position)
+    tempo_finder.song_position = [this] {
+      SongPlayer& song = services().song;
+      return song_loaded_ && !song_paused_ && song.position ? song.position() : -1.0;
+    };
+  tempo_finder.gui(w);
+  if (form.bpm > 0) {
+    ImGui::Text("新谱面将使用 BPM %.2f，偏移 %.0f 毫秒", form.bpm, form.offset_ms);
+    ImGui::SameLine();
+    if (ui::button("不用", 120 * ui::scale())) form.bpm = form.offset_ms = 0;
+  }
 }
 
 void LibraryScreen::draw_settings() {
@@ -537,6 +560,19 @@ void LibraryScreen::draw_settings() {
     if (ui::button(sort_caption(sorts[static_cast<std::size_t>(i)].first).c_str(), 200 * s))
       load_list(i);
   }
+  // After the table's sorts: the song aids and the latency calibration.
+  const int audio_sort = static_cast<int>(sorts.size());
+  {
+    ImGui::SameLine();
+    ui::StyleColor col(ImGuiCol_Button, options_sort == audio_sort ? IM_COL32(90, 100, 130, 255)
+                                                                   : IM_COL32(40, 46, 62, 255));
+    if (ui::button("音频", 200 * s)) load_list(audio_sort);
+  }
+  if (options_sort == audio_sort) {
+    audio.gui(ImGui::GetIO().DeltaTime);
+    return;
+  }
+  if (audio.running()) audio.stop();
   if (options_sort < 0 || options_sort >= static_cast<int>(sorts.size())) return;
   const auto& [sort, records] = sorts[static_cast<std::size_t>(options_sort)];
   if (tips_.size() < records.size()) tips_.resize(records.size());

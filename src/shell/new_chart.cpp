@@ -1,6 +1,7 @@
 #include "shell/new_chart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -69,6 +70,11 @@ NewChartResult create_chart(const NewChartForm& form, const std::string& charts_
   data["song"] = form.id + "." + song_ext;
   data["illustration"] = form.id + "." + pic_ext;
   data["chart"] = form.id + ".json";
+  nlohmann::json chart = core::new_chart_template();
+  if (form.bpm > 0 && std::isfinite(form.bpm) && std::isfinite(form.offset_ms)) {
+    chart["bpm_list"][0][1] = form.bpm;
+    data["offset"] = form.offset_ms;
+  }
 
   std::string error;
   std::string dir = folder + "/";
@@ -80,8 +86,8 @@ NewChartResult create_chart(const NewChartForm& form, const std::string& charts_
   bool ok = base::write_file_atomic(dir + "data.json", core::dump_json(data), &error) &&
             copy(form.song_path, data["song"].get<std::string>()) &&
             copy(form.illustration_path, data["illustration"].get<std::string>()) &&
-            base::write_file_atomic(dir + data["chart"].get<std::string>(),
-                                    core::dump_json(core::new_chart_template()), &error) &&
+            base::write_file_atomic(dir + data["chart"].get<std::string>(), core::dump_json(chart),
+                                    &error) &&
             base::write_file_atomic(dir + ".editor", core::dump_json(core::editor_data_template()),
                                     &error);
   if (!ok) {

@@ -12,6 +12,10 @@ struct NewChartForm {
   std::string id;
   std::string song_path;
   std::string illustration_path;
+  // A tempo the charter took from 检测BPM or tap tempo (0: the template's 120), and the offset in
+  // milliseconds that puts beat 0 on the song's first beat.
+  double bpm = 0;
+  double offset_ms = 0;
 };
 
 struct NewChartResult {

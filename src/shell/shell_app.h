@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/audio_page.h"
 #include "shell/custom_scene.h"
 #include "shell/file_chooser.h"
 #include "shell/library.h"
@@ -16,6 +17,7 @@
 #include "shell/services.h"
 #include "shell/skin_page.h"
 #include "shell/startup.h"
+#include "shell/tempo_finder_panel.h"
 #include "shell/tutorials.h"
 #include "shell/widgets.h"
 
@@ -113,11 +115,15 @@ class LibraryScreen {
   void load_list(int sort) { options_sort = sort; }
 
   SkinPage skins;
+  // 检测BPM and tap tempo on the new-chart page; the settings page's audio section.
+  TempoFinderPanel tempo_finder;
+  AudioPage audio;
 
  private:
   void draw_page(int page, float x, float alpha, const ImVec2& origin, const ImVec2& size);
   void draw_charts();
   void draw_new_chart();
+  void draw_tempo_finder(float width);
   void draw_settings();
   void draw_about();
   void start_worker();

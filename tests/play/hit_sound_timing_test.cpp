@@ -47,8 +47,10 @@ TEST(HitSoundTiming, OnsetsLandOnNoteTimes) {
                                            {19}, {22, 3}, {23},   {29, 4}};
   struct Case {
     double pitch, offset_ms;
+    double latency = 0;  // seconds the device takes: sounds are asked for that much earlier
   };
-  for (const Case& c : {Case{1.0, 0}, Case{1.25, 100}, Case{0.8, -60}}) {
+  for (const Case& c :
+       {Case{1.0, 0}, Case{1.25, 100}, Case{0.8, -60}, Case{1.0, 0, 0.12}, Case{1.25, 40, 0.07}}) {
     playtest::write_chart(dir, notes, "song.wav", c.offset_ms);
     {
       // A silent song, written by the mixer itself.
@@ -69,7 +71,10 @@ TEST(HitSoundTiming, OnsetsLandOnNoteTimes) {
     const std::string out = (dir / "out.wav").string();
     ASSERT_TRUE(wav.open(out));
     play::PlayAudio audio;
-    audio.clock = std::make_shared<play::MixerClock>(mixer);
+    auto clock = std::make_shared<play::MixerClock>(mixer);
+    clock->set_output_latency(c.latency);
+    audio.clock = clock;
+    audio.output_latency = c.latency;
     audio.play_sound = [&](const play::SoundClip& c, double v, double at) {
       play::play_clip_at(mixer, c, v, at);
     };
@@ -91,9 +96,12 @@ TEST(HitSoundTiming, OnsetsLandOnNoteTimes) {
       long s = std::lround(song / c.pitch * 48000);
       if (want.empty() || want.back() != s) want.push_back(s);
     }
-    ASSERT_EQ(got.size(), want.size()) << "pitch " << c.pitch;
+    ASSERT_EQ(got.size(), want.size()) << "pitch " << c.pitch << " latency " << c.latency;
     for (size_t i = 0; i < want.size(); ++i)
-      EXPECT_LE(std::abs(got[i] - want[i]), 4) << "pitch " << c.pitch << " note " << i;
+      EXPECT_LE(std::abs(got[i] - want[i]), 4)
+          << "pitch " << c.pitch << " latency " << c.latency << " note " << i;
+    // The picture runs the latency behind what is mixed.
+    EXPECT_NEAR(clock->position(), mixer.smooth_position() - c.latency * c.pitch, 1e-9);
   }
   fs::remove_all(dir);
 }

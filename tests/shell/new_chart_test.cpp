@@ -73,6 +73,18 @@ TEST(NewChart, CreatesTheFiveFilesAndIsListed) {
   EXPECT_EQ(listed[0].name, "我的谱面");
 }
 
+TEST(NewChart, ATempoTakenFromTheFinderGoesIntoTheChartAndItsOffset) {
+  Fixture f;
+  NewChartForm form{"快歌", "fast", f.song, f.pic};
+  form.bpm = 128;
+  form.offset_ms = 237;
+  auto r = create_chart(form, f.charts);
+  ASSERT_TRUE(r.ok) << r.message;
+  const fs::path folder = f.charts + "fast";
+  EXPECT_EQ(json::parse(slurp(folder / "fast.json"))["bpm_list"][0][1], 128.0);
+  EXPECT_EQ(json::parse(slurp(folder / "data.json"))["offset"], 237.0);
+}
+
 TEST(NewChart, NeverReplacesAnExistingChart) {
   Fixture f;
   ASSERT_TRUE(create_chart({"first", "same", f.song, f.pic}, f.charts).ok);
