@@ -6,7 +6,6 @@
 #include "audio_aids/aid_settings.h"
 #include "core/messages.h"
 #include "core/settings.h"
-#include "editor/commit_text_view.h"
 #include "editor/editor_screen.h"
 #include "editor/info_editor_view.h"
 #include "editor/panel_right_view.h"
@@ -57,7 +56,7 @@ void EditorScreen::take_found_tempo(double bpm, double first_beat) {
   TempoEditorView& tempo = panel.tempo_editor();
   const double rounded = std::round(bpm * 100) / 100;
   const core::BeatTime zero(0, 0, 1);
-  ui::show_quietly(tempo.bpm_box(), rounded);
+  tempo.bpm_box().show_value(rounded);
   tempo.start_input().set_time(zero, zero);
   if (!tempo.add_new_bpm()) return;
   char text[96];
