@@ -39,6 +39,7 @@ void TimeInputView::row(bool start, float width) {
   std::string text = editing_ == me ? copy_ : shown;
   bool enter = ui::input_text(start ? "##start_time" : "##end_time", &text, nullptr, field,
                               ImGuiInputTextFlags_EnterReturnsTrue);
+  ui::record(start ? "start_time field" : "end_time field");
   if (ImGui::IsItemActivated()) {
     editing_ = me;
     start ? input_.start_time_enter(true) : input_.end_time_enter(true);
