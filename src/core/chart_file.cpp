@@ -1380,6 +1380,12 @@ std::string write_chart_text(const PlayScene& ps) {
   return out;
 }
 
+std::string write_line_text(const JudgeLine& line) {
+  Writer w;
+  w.line(2, line);
+  return std::move(w.s);
+}
+
 std::string dump_json(const nlohmann::json& value) {
   return value.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
 }

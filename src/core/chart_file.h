@@ -47,6 +47,9 @@ std::string write_chart_text(const PlayScene& ps);
 // The same text in pieces made on several threads, handed to `sink` in order as each is ready
 // (a save writes each to disk as it comes). False when the sink refused one; nothing follows it.
 bool write_chart_pieces(const PlayScene& ps, const std::function<bool(std::string_view)>& sink);
+// One line record as it stands inside the chart text's line list (the recovery copy keeps the
+// records of the lines that changed).
+std::string write_line_text(const JudgeLine& line);
 nlohmann::json editor_file_json(const PlayScene& ps, double editing);
 std::string local_time_stamp();
 

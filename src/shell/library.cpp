@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "core/file_io.h"
+#include "core/versions.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -96,7 +97,8 @@ std::string copy_tree(const fs::path& from, const fs::path& to, const fs::path& 
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(*it);
+    // A copy is a new chart: the recovery copy and the saved versions stay with the original.
+    if (!(from == root && it->path().filename() == core::kKeepFolder)) entries.push_back(*it);
   if (ec) return from.string() + ": " + ec.message();
   // data.json last: a staging folder left by a crash is never taken for a chart.
   std::stable_partition(entries.begin(), entries.end(), [](const fs::directory_entry& e) {
@@ -204,8 +206,12 @@ ChartActionResult delete_chart(const std::string& chart_folder) {
   }
   if (failed.empty()) {
     std::error_code e2;
+    // The recovery copy and saved versions belong to the chart and go with it.
+    fs::path keep = fs::path(folder) / core::kKeepFolder;
+    if (fs::exists(fs::symlink_status(keep, e2)) && (fs::remove_all(keep, e2), e2))
+      failed = keep.string() + ": " + e2.message();
     // A folder that still holds sub-folders stays; without data.json it is no longer listed.
-    fs::remove(folder, e2);
+    if (failed.empty()) fs::remove(folder, e2);
   }
   if (!failed.empty()) {
     r.message = "删除谱面未完成: " + failed;

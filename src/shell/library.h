@@ -37,12 +37,14 @@ struct ChartActionResult {
 // Copies every file (hidden ones too) and sub-folder of the chart folder into folder + "_Copy"
 // (+ "_Copy"...). Files are copied into a hidden staging folder first, which is renamed at the end,
 // so a copy that fails part-way is never listed as a chart. A link inside is copied as the file it
-// names when that lies inside the chart folder; any other link refuses the copy.
+// names when that lies inside the chart folder; any other link refuses the copy. The chart's
+// recovery copy and saved versions are not copied.
 ChartActionResult copy_chart(const std::string& chart_folder);
 
 // Removes every file of the chart folder, hidden ones included, then the folder. data.json goes
 // first so a delete that stops part-way leaves no chart listed with missing files. Links are
-// removed, never followed; a chart folder that is itself a link loses only the link.
+// removed, never followed; a chart folder that is itself a link loses only the link. The
+// recovery copy and saved versions go too.
 ChartActionResult delete_chart(const std::string& chart_folder);
 
 // The library's top strip: pages switch with a 0.3 s slide, presses during it are ignored.

@@ -594,3 +594,15 @@ TEST_F(Packages, SkinTemplateFromTheDefaultPack) {
   auto got = packages::import_skins(env, {zip}, sink);
   EXPECT_TRUE(got[0].ok);
 }
+
+TEST_F(Packages, ExportsLeaveTheRecoveryCopyAndSavedVersionsOut) {
+  std::string dir = make_chart("kept");
+  write(fs::path(dir) / ".orvalith-keep/recovery.json", "{}");
+  write(fs::path(dir) / ".orvalith-keep/versions/20260101-000000-000/x.json", "{}");
+  for (int format : {0, 1}) {
+    auto r = packages::export_chart(env, dir, "out/", format, sink, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const auto& e : entries(r.target))
+      EXPECT_EQ(e.find(".orvalith-keep"), std::string::npos) << format << " " << e;
+  }
+}

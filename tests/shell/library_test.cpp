@@ -75,6 +75,20 @@ TEST(Library, CopyAddsCopySuffixAndKeepsHiddenFilesAndSubFolders) {
   EXPECT_EQ(entries, 3);
 }
 
+TEST(Library, KeptVersionsStayWithTheirChartOnCopyAndGoWithItOnDelete) {
+  TempDir d;
+  d.write("charts/x/data.json", info("x"));
+  d.write("charts/x/.orvalith-keep/recovery.json", "{}");
+  d.write("charts/x/.orvalith-keep/versions/20260101-000000-000/data.json", info("old"));
+  auto copy = copy_chart(d.str() + "charts/x");
+  ASSERT_TRUE(copy.ok);
+  EXPECT_TRUE(fs::exists(d.path / "charts/x_Copy/data.json"));
+  EXPECT_FALSE(fs::exists(d.path / "charts/x_Copy/.orvalith-keep"));
+  EXPECT_EQ(names(load_charts(d.str() + "charts/")), (std::vector<std::string>{"x", "x"}));
+  EXPECT_TRUE(delete_chart(d.str() + "charts/x").ok);
+  EXPECT_FALSE(fs::exists(d.path / "charts/x"));
+}
+
 TEST(Library, DeleteAndCopyNeverFollowALinkOutOfTheChartFolder) {
   TempDir d;
   d.write("elsewhere/data.json", info("far"));

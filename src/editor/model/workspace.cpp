@@ -8,7 +8,9 @@
 #include "core/chart_file.h"
 #include "core/file_io.h"
 #include "core/messages.h"
+#include "core/recovery.h"
 #include "core/settings.h"
+#include "core/versions.h"
 
 namespace editor {
 
@@ -75,6 +77,14 @@ void Workspace::open(core::SongClock* song) {
     if (it != scene_.editor_data.end() && it->is_number()) editing = it->get<double>();
   }
   Game.current_time = std::isfinite(editing) ? editing : 0.0;
+  recovery_ = std::make_unique<RecoveryTracker>(scene_, state_, history_);
+  // A copy that the library did not offer (a reset, a run from the command line) is put aside,
+  // not overwritten by this visit's edits.
+  if (core::has_pending_recovery(scene_.chart_folder())) {
+    recovery_->writer().set_aside(scene_.chart_folder());
+    DebugLayer.add_text("上次未保存的修改已放到一边，可在谱面库的“更多 → 历史版本”里找回", "warn");
+  }
+  recovery_->rebase();
   if (view_size_changed) view_size_changed(Option.get_number("game", "view_size", 1.78));
 }
 
@@ -92,6 +102,7 @@ void Workspace::advance(double dt, bool song_playing) {
     if (Game.current_time < 0 || !std::isfinite(Game.current_time)) Game.current_time = 0;
   }
   for (int n = timer.advance(dt); n > 0; --n) auto_save();
+  if (recovery_) recovery_->advance(dt);
 }
 
 nlohmann::json Workspace::get_editor_data() const {
@@ -120,8 +131,15 @@ bool Workspace::save_nvo() {
   if (!base::is_plain_name(chart))
     return fail(folder + "data.json: chart: 不是谱面文件夹里的文件名");
 
+  // The files on disk become the newest saved version; failing that never stops the save.
+  if (auto kept = core::keep_version(folder); !kept.message.empty())
+    message(kept.message, kept.ok ? "warn" : "error");
   // All three files replace the old ones together, or none does.
   if (auto r = core::save_nvo(scene_, folder, get_editor_data()); !r) return fail(r.error);
+  if (recovery_) {
+    recovery_->writer().clear(folder);
+    recovery_->rebase();
+  }
   last_error.clear();
   saved_size_ = history_.size();
   saved_position_ = history_.position();

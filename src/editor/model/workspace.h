@@ -3,11 +3,13 @@
 // folder with its progress messages, auto-save, and free scrolling of the clock by the TimeSkip
 // handle. The screen owns one and drives it every frame.
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/play_scene.h"
 #include "editor/model/editor_state.h"
+#include "editor/model/recovery.h"
 #include "editor/model/undo_redo.h"
 
 namespace editor {
@@ -81,6 +83,9 @@ class Workspace {
   // Whether anything was recorded or undone since the opening or the last save.
   bool unsaved_changes() const;
 
+  // The recovery copy of unsaved edits (null before the opening).
+  RecoveryTracker* recovery() { return recovery_.get(); }
+
   AutoSaveTimer timer;
   TimeSkip time_skip;
   std::string last_error;
@@ -95,6 +100,7 @@ class Workspace {
   bool opened_ = false;
   std::size_t saved_size_ = 0;
   int saved_position_ = -1;
+  std::unique_ptr<RecoveryTracker> recovery_;
 };
 
 }  // namespace editor

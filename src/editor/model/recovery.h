@@ -1,0 +1,83 @@
+#pragma once
+// Keeps the recovery copy of unsaved edits up to date while the editor is open. The main thread
+// only finds which lines changed and writes those lines' records; the worker joins them with the
+// rest and writes the file, so a write costs the changed lines, never the whole chart.
+//
+// A line counts as changed when the model moved during a frame in which it was the edited line,
+// when an undo or redo steps over an action made while it was edited, or when its count of notes
+// or events differs from the last look. Head fields (name, parent, ...) are compared for every
+// line at every write.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/beat_time.h"
+#include "core/play_scene.h"
+#include "core/recovery.h"
+#include "editor/model/editor_state.h"
+#include "editor/model/undo_redo.h"
+
+namespace editor {
+
+class RecoveryTracker {
+ public:
+  // Seconds between copies while edits go on: with the worker's write, the most a kill loses.
+  static constexpr double kInterval = 2.0;
+
+  RecoveryTracker(core::PlayScene& scene, EditorState& state, UndoRedoManager& history);
+  ~RecoveryTracker();
+
+  // At opening and after every save: the lines as they are now are the saved chart's.
+  void rebase();
+  // Per frame: notes what changed and hands a copy to the writer when one is due.
+  void advance(double dt);
+  // Whether anything changed since the last rebase.
+  bool changed() const { return changed_; }
+  // Builds the copy of the chart as it stands (the main thread's whole share of a write).
+  core::RecoverySnapshot snapshot();
+  // Builds and hands over a copy now, when anything changed since the last one.
+  bool write_now();
+
+  core::RecoveryWriter& writer() { return writer_; }
+
+ private:
+  struct Head {
+    std::string name, group, texture, ui_link;
+    int parent = -1, order = 0;
+    bool cover = false;
+    friend bool operator==(const Head&, const Head&) = default;
+  };
+  struct Line {
+    std::weak_ptr<core::JudgeLine> line;
+    int base = -1;              // its number in the saved chart, -1 once its body changed
+    Head base_head, text_head;  // as saved; as in `text`
+    std::uint64_t shape = 0;    // counts of notes and events, mixed
+    bool dirty = false;
+    std::shared_ptr<const std::string> text;
+  };
+  static Head head_of(const core::JudgeLine& l);
+  static std::uint64_t shape_of(const core::JudgeLine& l);
+  static nlohmann::json head_diff(const Head& from, const Head& to);
+  Line& entry(const core::JudgeLinePtr& l);
+  void mark(const std::shared_ptr<core::JudgeLine>& l);
+  void observe();
+
+  core::PlayScene& scene_;
+  EditorState& state_;
+  UndoRedoManager& history_;
+  std::unordered_map<const core::JudgeLine*, Line> lines_;
+  // Lines edited while each action of the history was made, by its index.
+  std::vector<std::vector<std::weak_ptr<core::JudgeLine>>> action_lines_;
+  std::vector<std::weak_ptr<core::JudgeLine>> since_action_;
+  std::uint64_t seen_edit_ = 0, seen_model_ = 0;
+  std::size_t seen_size_ = 0;
+  int seen_position_ = -1;
+  core::BpmList seen_bpm_;
+  bool changed_ = false, unwritten_ = false;
+  double since_write_ = 0;
+  core::RecoveryWriter writer_;
+};
+
+}  // namespace editor

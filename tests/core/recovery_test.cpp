@@ -1,0 +1,195 @@
+#include "core/recovery.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "base/files.h"
+#include "core/chart_file.h"
+#include "core/versions.h"
+#include "model_fixture.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct RecoveryTest : fixture::ModelTest {
+  fs::path dir;
+  core::PlayScene scene;
+  void SetUp() override {
+    fixture::ModelTest::SetUp();
+    dir = fs::temp_directory_path() /
+          ("orvalith_recovery_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    fixture::ModelTest::TearDown();
+  }
+  std::string folder() const { return dir.string() + "/"; }
+  // A saved chart of `lines` lines with `notes` notes each, loaded into `scene`.
+  void save_chart(int lines, int notes) {
+    json list = json::array();
+    for (int i = 0; i < lines; ++i) {
+      json l = fixture::line();
+      l["name"] = "line" + std::to_string(i);
+      l["parent"] = i == 0 ? -1 : 0;
+      for (int k = 0; k < notes; ++k) l["notes"].push_back(fixture::note(1 + k % 4, k, k));
+      list.push_back(l);
+    }
+    ASSERT_TRUE(scene.load_chart(fixture::chart(list)));
+    scene.info = {{"chart", "chart.json"},   {"name", "r"},   {"song", "s.ogg"},
+                  {"illustration", "i.png"}, {"level", "SP"}, {"offset", 0}};
+    ASSERT_TRUE(core::save_nvo(scene, folder(), core::editor_data_template()));
+  }
+  // Line `changed` kept whole, the rest named by their number in the saved chart.
+  core::RecoverySnapshot snapshot_of(int changed) {
+    core::RecoverySnapshot s;
+    s.folder = folder();
+    s.chart = "chart.json";
+    s.info = scene.info;
+    s.editor = core::editor_data_template();
+    for (const auto& p : Game.bpm_list)
+      s.bpm_list.push_back({{p.time.whole, p.time.num, p.time.den}, p.bpm});
+    for (std::size_t i = 0; i < scene.lines_list.size(); ++i) {
+      core::RecoveryLine l;
+      if (static_cast<int>(i) == changed)
+        l.record = std::make_shared<const std::string>(core::write_line_text(*scene.lines_list[i]));
+      else
+        l.base = static_cast<int>(i);
+      s.lines.push_back(std::move(l));
+    }
+    s.changed = 1;
+    return s;
+  }
+};
+
+TEST_F(RecoveryTest, RebuildsTheEditedChartFromTheSavedOneAndRefusesAStaleBase) {
+  save_chart(4, 3);
+  scene.lines_list[2]->line_name = "edited";
+  Game.bpm_list = {{{0, 0, 1}, 90.0}};
+  core::RecoveryWriter w;
+  w.rebase(folder(), "chart.json");
+  auto s = snapshot_of(2);
+  s.lines[3].head = {{"parent", 2}};  // a head change on a line kept by number
+  scene.lines_list[3]->father = 2;
+  w.write(std::move(s));
+  w.wait_idle();
+  ASSERT_EQ(w.last_error(), "");
+  const std::string expected = core::write_chart_text(scene);
+
+  core::RecoveredChart r;
+  auto res = core::rebuild_recovery(folder(), core::kRecoveryFile, r);
+  ASSERT_TRUE(res) << res.error;
+  EXPECT_EQ(r.chart_text, expected);
+  EXPECT_EQ(r.chart, "chart.json");
+  auto list = core::list_recovery(folder());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].problem, "");
+  EXPECT_EQ(list[0].changed, 1);
+
+  // The saved file changed behind the copy: it is offered with the reason, never applied.
+  base::write_file_atomic(folder() + "chart.json", core::write_chart_text(scene) + " ");
+  list = core::list_recovery(folder());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_NE(list[0].problem.find("对不上"), std::string::npos) << list[0].problem;
+  auto before = base::read_file(folder() + "chart.json");
+  EXPECT_FALSE(core::apply_recovery(folder(), core::kRecoveryFile));
+  EXPECT_EQ(base::read_file(folder() + "chart.json"), before);
+}
+
+TEST_F(RecoveryTest, ApplyKeepsTheSavedFilesAsAVersionAndDiscardKeepsTheCopyAside) {
+  save_chart(3, 2);
+  const std::string saved = *base::read_file(folder() + "chart.json");
+  core::RecoveryWriter w;
+  w.rebase(folder(), "chart.json");
+  scene.lines_list[1]->notes[0]->position_x = 250;
+  w.write(snapshot_of(1));
+  w.wait_idle();
+  const std::string edited = core::write_chart_text(scene);
+
+  ASSERT_TRUE(core::discard_recovery(folder()));
+  EXPECT_FALSE(core::has_pending_recovery(folder()));
+  auto list = core::list_recovery(folder());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].which, core::kDiscardedFile);
+
+  auto res = core::apply_recovery(folder(), core::kDiscardedFile);
+  ASSERT_TRUE(res) << res.error;
+  EXPECT_EQ(*base::read_file(folder() + "chart.json"), edited);
+  auto versions = core::list_versions(folder());
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(*base::read_file(core::versions_dir(folder()) + versions[0].id + "/chart.json"), saved);
+  EXPECT_TRUE(core::list_recovery(folder()).empty());
+}
+
+TEST_F(RecoveryTest, ABrokenCopyIsOfferedWithItsReason) {
+  save_chart(1, 1);
+  fs::create_directories(core::keep_dir(folder()));
+  for (const char* text : {"", "{\"format\":1", "[1,2]", "{\"format\":2,\"lines\":[]}",
+                           "{\"chart\":\"../x\",\"info\":{},\"bpm_list\":[],\"lines\":[0]}"}) {
+    base::write_file_atomic(core::keep_dir(folder()) + core::kRecoveryFile, text);
+    auto list = core::list_recovery(folder());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(list[0].problem, "") << text;
+    EXPECT_FALSE(core::apply_recovery(folder(), core::kRecoveryFile)) << text;
+  }
+}
+
+// A writer killed at random moments, mostly in the middle of writing a copy: whatever is left
+// is always a whole copy that one of its writes made.
+TEST_F(RecoveryTest, AKillDuringAWriteLeavesThePreviousCopyWhole) {
+  save_chart(6, 400);
+  std::mt19937 rng(12345);
+  int whole = 0, mid_write = 0;
+  for (int round = 0; round < 100; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      core::RecoveryWriter w;
+      w.rebase(folder(), "chart.json");
+      // Every write: line k named after the write's number, the tempo too; lines whole so
+      // the copy is large and a kill often lands inside a write.
+      for (int k = 1;; ++k) {
+        scene.lines_list[0]->line_name = "w" + std::to_string(k);
+        Game.bpm_list = {{{0, 0, 1}, 60.0 + k}};
+        auto s = snapshot_of(0);
+        for (std::size_t i = 1; i < s.lines.size(); ++i) {
+          s.lines[i].base = -1;
+          s.lines[i].record =
+              std::make_shared<const std::string>(core::write_line_text(*scene.lines_list[i]));
+        }
+        w.write(std::move(s));
+        w.wait_idle();
+      }
+    }
+    usleep(std::uniform_int_distribution<int>(2000, 60000)(rng));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // A temporary left behind: this kill landed inside a write.
+    mid_write += base::remove_leftovers(core::keep_dir(folder())) > 0;
+    auto list = core::list_recovery(folder());
+    if (list.empty()) continue;  // killed before its first copy
+    ASSERT_EQ(list[0].problem, "") << "round " << round;
+    core::RecoveredChart r;
+    ASSERT_TRUE(core::rebuild_recovery(folder(), core::kRecoveryFile, r));
+    json chart = json::parse(r.chart_text);
+    std::string name = chart["lines_list"][0]["name"];
+    EXPECT_EQ(chart["bpm_list"][0][1].get<double>(), 60.0 + std::stoi(name.substr(1)));
+    ++whole;
+    fs::remove(core::keep_dir(folder()) + core::kRecoveryFile);
+  }
+  EXPECT_GT(whole, 50);
+  EXPECT_GT(mid_write, 10) << "the kills must hit writes in progress";
+}
+
+}  // namespace
