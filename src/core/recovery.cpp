@@ -81,6 +81,8 @@ std::string recovery_text(const RecoverySnapshot& s, const RecoveryBase& base,
       out += std::to_string(l.base);
     } else if (l.base >= 0) {
       out += "{\"base\":" + std::to_string(l.base) + ",\"head\":" + dump(l.head) + "}";
+    } else if (l.head.is_object() && !l.head.empty() && l.record) {
+      out += "{\"head\":" + dump(l.head) + ",\"record\":" + *l.record + "}";
     } else {
       out += l.record ? *l.record : std::string("null");
     }
@@ -102,6 +104,7 @@ struct ParsedCopy {
     int base = -1;
     nlohmann::json head;
     std::string_view record;
+    std::string patched;  // a record that came with head fields, as its own text
   };
   std::vector<Line> lines;
 };
@@ -158,7 +161,14 @@ LoadResult parse_copy(const simdjson::padded_string& text, const std::string& pa
           std::string_view raw;
           if (!raw_of(e, raw)) return bad("lines: 读不出来");
           std::size_t at = raw.find_first_not_of(" \t\r\n{");
-          if (at != std::string_view::npos && raw.substr(at, 6) == "\"base\"") {
+          if (at != std::string_view::npos && raw.substr(at, 6) == "\"head\"") {
+            // A record with head fields changed after it was written.
+            nlohmann::json w = parse_small(raw);
+            if (!w.is_object() || !w["head"].is_object() || !w["record"].is_object())
+              return bad("lines: 记录不对");
+            line.head = w["head"];
+            line.patched = w["record"].dump();
+          } else if (at != std::string_view::npos && raw.substr(at, 6) == "\"base\"") {
             nlohmann::json w = parse_small(raw);
             if (!w.is_object() || !w.contains("base") || !w["base"].is_number_unsigned())
               return bad("lines: 行号不对");
@@ -251,8 +261,14 @@ LoadResult rebuild_recovery(const std::string& chart_folder, const std::string& 
   for (std::size_t i = 0; i < copy.lines.size(); ++i) {
     const auto& l = copy.lines[i];
     if (i) chart += ',';
-    if (l.base < 0) {
+    if (l.base < 0 && l.patched.empty()) {
       chart += l.record;
+      continue;
+    }
+    if (l.base < 0) {
+      nlohmann::json rec = parse_small(l.patched);
+      for (auto it = l.head.begin(); it != l.head.end(); ++it) rec[it.key()] = it.value();
+      chart += dump(rec);
       continue;
     }
     if (static_cast<std::size_t>(l.base) >= saved_lines.size())

@@ -10,6 +10,7 @@
 #include "shell/shell_app.h"
 #include "shell/ui.h"
 #include "shell/video_export_popup.h"
+#include "shell/versions_popup.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +87,7 @@ void LibraryScreen::build() {
   picture_preview_ = {};
   app_->popups().attach(&export_popup_);
   app_->popups().attach(video_popup_.get());
+  app_->popups().register_kind("versions", [] { return std::make_unique<VersionsPopUp>(); });
   start_worker();
 }
 
@@ -170,6 +172,28 @@ void LibraryScreen::copy(std::size_t i) {
   auto r = copy_chart(Path.current_chart);
   if (!r.ok) DebugLayer.add_text(r.message, r.type);
   build();
+}
+
+void LibraryScreen::edit(std::size_t i) {
+  if (i >= bars_->size() || !services().edit_chart) return;
+  Path.current_chart = folder_of(i);
+  const std::string folder = Path.current_chart;
+  auto open = [this, folder] {
+    app_->post([folder] {
+      Path.current_chart = folder;
+      services().edit_chart(folder);
+    });
+  };
+  if (!offer_recovery(app_->popups(), folder, open)) services().edit_chart(folder);
+}
+
+void LibraryScreen::open_versions(std::size_t i) {
+  if (i >= bars_->size()) return;
+  Path.current_chart = folder_of(i);
+  auto* p =
+      static_cast<VersionsPopUp*>(app_->popups().make_pop_up("versions", "历史版本", "", "关闭"));
+  p->load(Path.current_chart);
+  p->restored = [this] { app_->post([this] { build(); }); };
 }
 
 void LibraryScreen::open_export(std::size_t i) {
@@ -353,7 +377,8 @@ void LibraryScreen::draw_charts() {
   ImGuiListClipper clip;
   clip.Begin(static_cast<int>(bars_->size()), bar_h + ImGui::GetStyle().ItemSpacing.y);
   std::size_t act_play = SIZE_MAX, act_edit = SIZE_MAX, act_export = SIZE_MAX,
-              act_delete = SIZE_MAX, act_copy = SIZE_MAX, act_video = SIZE_MAX;
+              act_delete = SIZE_MAX, act_copy = SIZE_MAX, act_video = SIZE_MAX,
+              act_versions = SIZE_MAX;
   while (clip.Step()) {
     for (int i = clip.DisplayStart; i < clip.DisplayEnd; ++i) {
       auto& bar = (*bars_)[static_cast<std::size_t>(i)];
@@ -418,6 +443,7 @@ void LibraryScreen::draw_charts() {
         if (ui::selectable("删除", false, 220 * s)) act_delete = static_cast<std::size_t>(i);
         if (ui::selectable("复制", false, 220 * s)) act_copy = static_cast<std::size_t>(i);
         if (ui::selectable("导出视频", false, 220 * s)) act_video = static_cast<std::size_t>(i);
+        if (ui::selectable("历史版本", false, 220 * s)) act_versions = static_cast<std::size_t>(i);
         ImGui::EndPopup();
       }
       ImGui::EndChild();
@@ -435,14 +461,12 @@ void LibraryScreen::draw_charts() {
   if (ui::button("修复", bw)) repair();
   // Actions after drawing: they may rebuild the list under the loop.
   if (act_play != SIZE_MAX) play(act_play);
-  if (act_edit != SIZE_MAX && act_edit < bars_->size()) {
-    Path.current_chart = folder_of(act_edit);
-    services().edit_chart(Path.current_chart);
-  }
+  if (act_edit != SIZE_MAX) edit(act_edit);
   if (act_export != SIZE_MAX) open_export(act_export);
   if (act_delete != SIZE_MAX) ask_delete(act_delete);
   if (act_copy != SIZE_MAX) copy(act_copy);
   if (act_video != SIZE_MAX) open_video_export(act_video);
+  if (act_versions != SIZE_MAX) open_versions(act_versions);
 }
 
 void LibraryScreen::draw_new_chart() {

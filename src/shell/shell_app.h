@@ -92,6 +92,9 @@ class LibraryScreen {
   void ask_delete(std::size_t i);
   void copy(std::size_t i);
   void open_export(std::size_t i);
+  // 编辑 (asks about unsaved edits first) and 更多 → 历史版本.
+  void edit(std::size_t i);
+  void open_versions(std::size_t i);
   void import();
   void repair();
   bool repairing() const { return repairing_; }

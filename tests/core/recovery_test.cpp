@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -144,41 +145,57 @@ TEST_F(RecoveryTest, ABrokenCopyIsOfferedWithItsReason) {
   }
 }
 
-// A writer killed at random moments, mostly in the middle of writing a copy: whatever is left
-// is always a whole copy that one of its writes made.
+// A writer killed at random moments, mostly in the middle of writing a copy: once it has written
+// one copy, whatever is left is always a whole copy that one of its writes made.
 TEST_F(RecoveryTest, AKillDuringAWriteLeavesThePreviousCopyWhole) {
   save_chart(6, 400);
+  // Lines 1-5 whole (a large copy, so kills land inside writes); line 0 and the tempo change
+  // with every write.
+  std::vector<std::shared_ptr<const std::string>> records;
+  for (const auto& l : scene.lines_list)
+    records.push_back(std::make_shared<const std::string>(core::write_line_text(*l)));
   std::mt19937 rng(12345);
   int whole = 0, mid_write = 0;
   for (int round = 0; round < 100; ++round) {
+    int pipe_fd[2];
+    ASSERT_EQ(pipe(pipe_fd), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(pipe_fd[0]);
       core::RecoveryWriter w;
       w.rebase(folder(), "chart.json");
-      // Every write: line k named after the write's number, the tempo too; lines whole so
-      // the copy is large and a kill often lands inside a write.
       for (int k = 1;; ++k) {
         scene.lines_list[0]->line_name = "w" + std::to_string(k);
         Game.bpm_list = {{{0, 0, 1}, 60.0 + k}};
         auto s = snapshot_of(0);
         for (std::size_t i = 1; i < s.lines.size(); ++i) {
           s.lines[i].base = -1;
-          s.lines[i].record =
-              std::make_shared<const std::string>(core::write_line_text(*scene.lines_list[i]));
+          s.lines[i].record = records[i];
         }
         w.write(std::move(s));
         w.wait_idle();
+        if (write(pipe_fd[1], "w", 1) != 1) _exit(2);
       }
     }
-    usleep(std::uniform_int_distribution<int>(2000, 60000)(rng));
+    close(pipe_fd[1]);
+    // The first copy, then the time one write takes here (ASan builds are slower).
+    char c;
+    ASSERT_EQ(read(pipe_fd[0], &c, 1), 1);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(read(pipe_fd[0], &c, 1), 1);
+    auto period = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - t0) /
+                  3;
+    usleep(
+        static_cast<useconds_t>(std::uniform_int_distribution<long>(0, 2 * period.count())(rng)));
     kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child, nullptr, 0);
+    close(pipe_fd[0]);
     // A temporary left behind: this kill landed inside a write.
     mid_write += base::remove_leftovers(core::keep_dir(folder())) > 0;
     auto list = core::list_recovery(folder());
-    if (list.empty()) continue;  // killed before its first copy
+    ASSERT_EQ(list.size(), 1u) << "round " << round;
     ASSERT_EQ(list[0].problem, "") << "round " << round;
     core::RecoveredChart r;
     ASSERT_TRUE(core::rebuild_recovery(folder(), core::kRecoveryFile, r));
@@ -188,8 +205,8 @@ TEST_F(RecoveryTest, AKillDuringAWriteLeavesThePreviousCopyWhole) {
     ++whole;
     fs::remove(core::keep_dir(folder()) + core::kRecoveryFile);
   }
-  EXPECT_GT(whole, 50);
-  EXPECT_GT(mid_write, 10) << "the kills must hit writes in progress";
+  EXPECT_EQ(whole, 100);
+  EXPECT_GE(mid_write, 5) << "the kills must hit writes in progress";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
 #include "base/files.h"
 #include "core/chart_file.h"
@@ -141,8 +142,8 @@ TEST_F(RecoveryEditTest, TheCopyRebuildsEveryKindOfEdit) {
        }},
       {"head fields, a deleted line and a new tempo",
        [](RecoveryEditTest& t) {
-         t.L(3).line_name = "改名";
-         t.L(4).z_order = 9;
+         t.L(3).line_name = "改名";  // a line kept by its number
+         t.L(1).z_order = 9;         // a line kept whole since the first case
          t.scene->delect_line(0);
          t.frame();
          ASSERT_TRUE(t.scene->set_bpm_list({{{0, 0, 1}, 150.0}, {{8, 0, 1}, 75.0}}));
@@ -216,4 +217,43 @@ TEST_F(RecoveryEditTest, AnIdChangeCarriesTheCopyAndTheVersionsWithTheFolder) {
   dir = moved;
   EXPECT_EQ(rebuilt(), core::write_chart_text(*scene));
   EXPECT_FALSE(fs::exists(root / "charts" / "testchart")) << "the old folder never comes back";
+}
+
+// An editor killed at random moments while edits go on: what reopening offers always rebuilds
+// and loads.
+TEST_F(RecoveryEditTest, KillsDuringEditsNeverLeaveABrokenCopy) {
+  std::mt19937 rng(99);
+  int offered = 0;
+  for (int round = 0; round < 8; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A fresh editor of its own: the parent's writer thread does not exist here.
+      core::PlayScene sc;
+      sc.song = &clock;
+      if (!sc.open()) _exit(3);
+      editor::EditorState st(sc);
+      editor::UndoRedoManager h;
+      editor::NoteEventManager rd(st, h);
+      editor::Workspace w(sc, st, h, nullptr);
+      w.open(&clock);
+      for (int k = 0;; ++k) {
+        st.editing_line = k % 5;
+        if (k % 7 == 3)
+          h.undo();
+        else
+          rd.add_note(efix::make_note(1 + k % 4, 1 + k % 50, 1 + k % 50), *sc.lines_list[k % 5]);
+        for (int f = 0; f < 10; ++f) w.advance(1.0 / 60, false);
+        usleep(1000);
+      }
+    }
+    usleep(std::uniform_int_distribution<int>(100000, 900000)(rng));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    for (const auto& c : core::list_recovery(dir.string())) {
+      EXPECT_EQ(c.problem, "") << "round " << round << " " << c.which;
+      ++offered;
+    }
+  }
+  EXPECT_GT(offered, 4);
 }

@@ -28,6 +28,12 @@ RecoveryTracker::Head RecoveryTracker::head_of(const core::JudgeLine& l) {
   return {l.line_name, l.group, l.line_texture, l.attach_ui_name, l.father, l.z_order, l.is_cover};
 }
 
+bool RecoveryTracker::same_head(const Head& h, const core::JudgeLine& l) {
+  return h.parent == l.father && h.order == l.z_order && h.cover == l.is_cover &&
+         h.name == l.line_name && h.group == l.group && h.texture == l.line_texture &&
+         h.ui_link == l.attach_ui_name;
+}
+
 std::uint64_t RecoveryTracker::shape_of(const core::JudgeLine& l) {
   std::uint64_t h = 0x9e3779b97f4a7c15ull ^ l.notes.size();
   auto mix = [&h](std::size_t n) { h = (h ^ n) * 0x100000001b3ull + (h >> 31); };
@@ -68,6 +74,7 @@ void RecoveryTracker::rebase() {
   seen_model_ = core::model_revision;
   seen_size_ = history_.size();
   seen_position_ = history_.position();
+  seen_created_ = history_.created();
   seen_bpm_ = Game.bpm_list;
   changed_ = unwritten_ = false;
   since_write_ = 0;
@@ -96,12 +103,13 @@ void RecoveryTracker::observe() {
     seen_model_ = core::model_revision;
     if (auto cur = state_.current_line_ptr()) {
       mark(cur);
-      since_action_.push_back(cur);
+      if (since_action_.empty() || since_action_.back().lock() != cur) since_action_.push_back(cur);
     }
   }
   const std::size_t size = history_.size();
   const int pos = history_.position();
-  if (size != seen_size_ || pos != seen_position_) {
+  const std::uint64_t created = history_.created();
+  if (size != seen_size_ || pos != seen_position_ || created != seen_created_) {
     moved = true;
     // Undo and redo step over actions that may have been made on other lines.
     int lo = std::min(pos, seen_position_), hi = std::max(pos, seen_position_);
@@ -109,13 +117,28 @@ void RecoveryTracker::observe() {
       if (i >= 0 && static_cast<std::size_t>(i) < action_lines_.size())
         for (const auto& w : action_lines_[static_cast<std::size_t>(i)]) mark(w.lock());
     action_lines_.resize(size);
-    if (pos > seen_position_ && pos >= 0 && static_cast<std::size_t>(pos) < size) {
-      auto& to = action_lines_[static_cast<std::size_t>(pos)];
-      to.insert(to.end(), since_action_.begin(), since_action_.end());
-      since_action_.clear();
-    }
+    // New actions take the top places (a redo branch they cut is gone): their lines are the
+    // ones edited since the last look at the history.
+    const std::uint64_t fresh = std::min<std::uint64_t>(created - seen_created_, size);
+    for (std::size_t i = size - fresh; i < size; ++i) action_lines_[i] = since_action_;
+    since_action_.clear();
     seen_size_ = size;
     seen_position_ = pos;
+    seen_created_ = created;
+  }
+  // The count guard looks at a slice of the lines each frame, so a write never pays for all
+  // of them: every line is looked at within a few frames of any change.
+  const std::size_t n = scene_.lines_list.size();
+  for (std::size_t k = 0; k < std::min<std::size_t>(n, kGuardPerFrame); ++k) {
+    if (guard_next_ >= n) guard_next_ = 0;
+    const auto& l = scene_.lines_list[guard_next_++];
+    Line& e = entry(l);
+    std::uint64_t shape = shape_of(*l);
+    if (shape != e.shape) {
+      e.dirty = true;
+      moved = true;
+    }
+    e.shape = shape;
   }
   if (Game.bpm_list != seen_bpm_) {
     seen_bpm_ = Game.bpm_list;
@@ -139,24 +162,23 @@ core::RecoverySnapshot RecoveryTracker::snapshot() {
   s.lines.reserve(scene_.lines_list.size());
   for (const auto& l : scene_.lines_list) {
     Line& e = entry(l);
-    std::uint64_t shape = shape_of(*l);
-    if (shape != e.shape) e.dirty = true;
-    e.shape = shape;
-    Head head = head_of(*l);
     core::RecoveryLine out;
     if (e.dirty || e.base < 0 || !base_ok) {
-      if (e.dirty || !e.text || !(head == e.text_head)) {
+      if (e.dirty || !e.text) {
         e.text = std::make_shared<const std::string>(core::write_line_text(*l));
-        e.text_head = head;
+        e.text_head = head_of(*l);
       }
       if (e.dirty) e.base = -1;
       e.dirty = false;
       out.record = e.text;
+      // Head fields changed since the record was written (a deletion renumbers parents) go
+      // beside it rather than writing the whole record again.
+      if (!same_head(e.text_head, *l)) out.head = head_diff(e.text_head, head_of(*l));
       ++s.changed;
     } else {
       out.base = e.base;
-      if (!(head == e.base_head)) {
-        out.head = head_diff(e.base_head, head);
+      if (!same_head(e.base_head, *l)) {
+        out.head = head_diff(e.base_head, head_of(*l));
         ++s.changed;
       }
     }

@@ -5,8 +5,8 @@
 //
 // A line counts as changed when the model moved during a frame in which it was the edited line,
 // when an undo or redo steps over an action made while it was edited, or when its count of notes
-// or events differs from the last look. Head fields (name, parent, ...) are compared for every
-// line at every write.
+// or events differs from the last look (a slice of the lines per frame). Head fields (name,
+// parent, ...) are compared for every line at every write.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +25,8 @@ class RecoveryTracker {
  public:
   // Seconds between copies while edits go on: with the worker's write, the most a kill loses.
   static constexpr double kInterval = 2.0;
+  // Lines whose counts of notes and events are compared each frame.
+  static constexpr std::size_t kGuardPerFrame = 64;
 
   RecoveryTracker(core::PlayScene& scene, EditorState& state, UndoRedoManager& history);
   ~RecoveryTracker();
@@ -58,6 +60,7 @@ class RecoveryTracker {
     std::shared_ptr<const std::string> text;
   };
   static Head head_of(const core::JudgeLine& l);
+  static bool same_head(const Head& h, const core::JudgeLine& l);
   static std::uint64_t shape_of(const core::JudgeLine& l);
   static nlohmann::json head_diff(const Head& from, const Head& to);
   Line& entry(const core::JudgeLinePtr& l);
@@ -74,6 +77,8 @@ class RecoveryTracker {
   std::uint64_t seen_edit_ = 0, seen_model_ = 0;
   std::size_t seen_size_ = 0;
   int seen_position_ = -1;
+  std::uint64_t seen_created_ = 0;
+  std::size_t guard_next_ = 0;
   core::BpmList seen_bpm_;
   bool changed_ = false, unwritten_ = false;
   double since_write_ = 0;

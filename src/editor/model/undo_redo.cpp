@@ -22,6 +22,7 @@ void UndoRedoManager::create_action(const std::string& name) {
   if (depth_++ > 0) return;
   discard_redo_branch();
   actions_.push_back(Action{name, {}, {}, {}, {}});
+  ++created_;
 }
 
 void UndoRedoManager::commit_action() {

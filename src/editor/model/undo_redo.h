@@ -3,6 +3,7 @@
 // has always made the change already; closing an action only stores it. Undo runs an action's
 // undo steps in the order they were recorded, redo its redo steps likewise.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ class UndoRedoManager {
   int position() const { return position_; }
   // Drops the redo branch, then every action; the history is empty afterwards.
   void clear();
+  // How many actions were ever begun: tells a new action from a redo at the same position.
+  std::uint64_t created() const { return created_; }
   // True while steps run: recorders use it to keep replays out of the history.
   bool is_running() const { return running_; }
 
@@ -63,6 +66,7 @@ class UndoRedoManager {
   std::vector<Action> actions_;
   int position_ = -1;
   int depth_ = 0;
+  std::uint64_t created_ = 0;
   int ignored_ = 0;
   bool running_ = false;
   std::vector<std::string> refusals_;
