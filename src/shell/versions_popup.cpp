@@ -23,6 +23,7 @@ std::string size_text(std::uint64_t bytes) {
 std::string recovery_label(const core::RecoveryInfo& r) {
   std::string what = r.which == core::kRecoveryFile ? "未保存的修改" : "放到一边的未保存修改";
   std::string when = r.written.empty() ? "" : "  " + r.written;
+  if (!r.problem.empty()) return what + when;
   return what + when + "  （" + std::to_string(r.changed) + " 条线有改动）";
 }
 
@@ -110,7 +111,7 @@ bool offer_recovery(PopUpHost& popups, const std::string& chart_folder,
   static_cast<TipPopUp*>(p)->body_text =
       "上次编辑这个谱面时没有保存就退出了" + when + "，" + std::to_string(r.changed) +
       " 条线有改动。\n恢复：用这些修改替换谱面文件，原来的文件存为历史版本。\n"
-      "丢弃：不用这些修改打开谱面；它们放到一边，下次保存前仍可在“更多 → 历史版本”里找回。";
+      "丢弃：不用这些修改打开谱面；它们放到一边，下次保存前仍可在“更多”菜单的“历史版本”里找回。";
   p->ok_button.push_back([chart_folder, open_editor] {
     if (auto res = core::apply_recovery(chart_folder, core::kRecoveryFile); !res) {
       // Never opened over a failed restore: the copy stays for another try.

@@ -82,7 +82,8 @@ void Workspace::open(core::SongClock* song) {
   // not overwritten by this visit's edits.
   if (core::has_pending_recovery(scene_.chart_folder())) {
     recovery_->writer().set_aside(scene_.chart_folder());
-    DebugLayer.add_text("上次未保存的修改已放到一边，可在谱面库的“更多 → 历史版本”里找回", "warn");
+    DebugLayer.add_text("上次未保存的修改已放到一边，可在谱面库“更多”菜单的“历史版本”里找回",
+                        "warn");
   }
   recovery_->rebase();
   if (view_size_changed) view_size_changed(Option.get_number("game", "view_size", 1.78));
