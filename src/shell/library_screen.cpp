@@ -436,7 +436,7 @@ void LibraryScreen::draw_charts() {
         float menu_w = 220 * s + 2 * ImGui::GetStyle().WindowPadding.x;
         ImVec2 under(ImGui::GetItemRectMax().x - menu_w, ImGui::GetItemRectMax().y);
         under.x = std::clamp(under.x, 0.f, ImGui::GetIO().DisplaySize.x - menu_w);
-        under.y = std::min(under.y, ImGui::GetIO().DisplaySize.y - 3.5f * ui::button_height());
+        under.y = std::min(under.y, ImGui::GetIO().DisplaySize.y - 4.5f * ui::button_height());
         ImGui::SetNextWindowPos(under, ImGuiCond_Appearing);
       }
       if (ImGui::BeginPopup("more")) {
