@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "editor/model/line_editor.h"
 
 namespace fs = std::filesystem;
 
@@ -194,6 +195,32 @@ TEST_F(WorkspaceTest, TimeSkipRunsTheClockWhileTheSongStandsStill) {
   Game.current_time = -3;  // a scroll-drag left it below 0
   ws->advance(1.0 / 60, false);
   EXPECT_DOUBLE_EQ(Game.current_time, 0);
+}
+
+// Exit and reset ask with "unsaved changes" for edits the history never records, too.
+TEST_F(WorkspaceTest, EditsOutsideTheHistoryCountAsUnsaved) {
+  ws->open(&clock);
+  for (double t : {0.0, 5.0, 20.0}) {
+    Game.current_time = t;
+    scene->update_model(1.0 / 60);
+    ws->advance(1.0 / 60, true);
+  }
+  EXPECT_FALSE(ws->unsaved_changes()) << "playing is not an edit";
+
+  editor::LineEditor lines(*scene);
+  lines.load_data(scene->lines_list[0].get());
+  lines.set_line_name("改了名字");
+  ws->advance(1.0 / 60, false);
+  EXPECT_TRUE(ws->unsaved_changes());
+  ASSERT_TRUE(ws->save_nvo());
+  EXPECT_FALSE(ws->unsaved_changes());
+
+  core::BpmList bpm = Game.bpm_list;
+  ASSERT_FALSE(bpm.empty());
+  bpm[0].bpm *= 2;
+  ASSERT_TRUE(scene->set_bpm_list(bpm));
+  ws->advance(1.0 / 60, false);
+  EXPECT_TRUE(ws->unsaved_changes()) << "a tempo change";
 }
 
 }  // namespace

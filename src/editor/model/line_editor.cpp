@@ -34,14 +34,18 @@ int LineEditor::attach_ui_index() const {
   return 0;
 }
 
+// Head fields touch no note or event, but the recovery copy and the unsaved-changes question
+// must see them: the revision moves, nothing is resynced.
 void LineEditor::set_group(const std::string& text) {
-  if (!editing_line) return;
+  if (!editing_line || editing_line->group == text) return;
   editing_line->group = text;
+  scene.mark_changed();
 }
 
 void LineEditor::set_line_name(const std::string& text) {
-  if (!editing_line) return;
+  if (!editing_line || editing_line->line_name == text) return;
   editing_line->line_name = text;
+  scene.mark_changed();
 }
 
 void LineEditor::set_line_texture(const std::string& text) {
@@ -87,7 +91,9 @@ void LineEditor::set_cover(int index) {
   if (!editing_line) return;
   bool on = index == 0;
   if (on && !editing_line->is_cover) DebugLayer.add_text("提示：覆盖功能暂时未支持");
+  if (editing_line->is_cover == on) return;
   editing_line->is_cover = on;
+  scene.mark_changed();
 }
 
 void LineEditor::set_z_order(double value) {

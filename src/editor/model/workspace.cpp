@@ -111,7 +111,9 @@ nlohmann::json Workspace::get_editor_data() const {
 }
 
 bool Workspace::unsaved_changes() const {
-  return history_.size() != saved_size_ || history_.position() != saved_position_;
+  if (history_.size() != saved_size_ || history_.position() != saved_position_) return true;
+  // Line, tempo and property edits are not in the history; the recovery tracker sees them.
+  return recovery_ && recovery_->changed();
 }
 
 bool Workspace::save_nvo() {

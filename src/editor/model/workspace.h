@@ -80,7 +80,8 @@ class Workspace {
   bool save_nvo();
   nlohmann::json get_editor_data() const;
 
-  // Whether anything was recorded or undone since the opening or the last save.
+  // Whether anything was recorded, undone or changed outside the history (line, tempo and
+  // property edits) since the opening or the last save.
   bool unsaved_changes() const;
 
   // The recovery copy of unsaved edits (null before the opening).
