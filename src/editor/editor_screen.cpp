@@ -672,10 +672,7 @@ void EditorScreen::key(const platform::KeyEvent& e) {
       break;
     case SDLK_w:
       // Waveform, spectrum, nothing, round again.
-      if (!e.repeat) {
-        audio_aids::set_song_view(audio_aids::SongView((int(audio_aids::song_view()) + 1) % 3));
-        Option.save_file();
-      }
+      if (!e.repeat) cycle_song_view();
       break;
     case SDLK_1:
     case SDLK_2:

@@ -10,6 +10,7 @@
 #include "editor/model/undo_redo.h"
 #include "editor/panel_frame.h"
 #include "editor/panel_left_view.h"
+#include "editor/waveform_view.h"
 #include "platform/fonts.h"
 #include "shell/ui.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const bool kTexts = platform::fonts::add_display_text(
     "播放暂停添加删除选择单选多选隐藏左面板显示左面板清除选择撤销重做两条时间轴音符轴事件轴"
-    "TapHoldFlickDrag");
+    "TapHoldFlickDrag音符轴背后的歌曲：波形、频谱或无（W键）");
 
 const char* const kNoteTypes[4] = {"Tap", "Hold", "Flick", "Drag"};
 const char* const kNoteIcons[4] = {
@@ -222,6 +223,32 @@ void PanelBottom::gui(const play::Rect& r) {
   if (icon_button("select_type", select_type_icon, icon_w, h)) select_type.press();
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", select_type.current_select_string().c_str());
 
+  // What stands behind the note timeline: a small wave mark and the current choice, one width
+  // for all three so the bar does not shift as it cycles.
+  {
+    const SongView view = audio_aids::song_view();
+    const float mark = h * 0.5f;
+    const float w = text_w("频谱") + mark;
+    place(w);
+    shell::ui::StyleColor c(ImGuiCol_Button, view != SongView::off
+                                                 ? IM_COL32(70, 110, 150, 255)
+                                                 : ImGui::GetColorU32(ImGuiCol_Button));
+    const ImVec2 a = ImGui::GetCursorScreenPos();
+    if (ImGui::Button("##song_view", ImVec2(w, h))) cycle_song_view();
+    shell::ui::record("song_view");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("音符轴背后的歌曲：波形、频谱或无（W键）");
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    const char* label = song_view_label(view);
+    const ImVec2 ts = ImGui::CalcTextSize(label);
+    const float x0 = a.x + (w - mark - ts.x - 4 * s) / 2, cy = a.y + h / 2;
+    static constexpr float kBars[5] = {0.35f, 0.8f, 1.f, 0.55f, 0.25f};
+    for (int i = 0; i < 5; ++i) {
+      const float x = x0 + mark * (i + 0.5f) / 5, half = mark * 0.5f * kBars[i];
+      dl->AddLine(ImVec2(x, cy - half), ImVec2(x, cy + half), ink, std::max(1.f, 1.5f * s));
+    }
+    dl->AddText(ImVec2(x0 + mark + 4 * s, cy - ts.y / 2), ink, label);
+  }
   if (button(left_hidden_ ? "显示左面板" : "隐藏左面板", left_hidden_)) hide_left(!left_hidden_);
   if (button("清除选择")) clear_selection();
   {

@@ -13,6 +13,7 @@
 #include "editor/model/error_check.h"
 #include "editor/model/time_input.h"
 #include "editor/panel_frame.h"
+#include "editor/waveform_view.h"
 #include "platform/fonts.h"
 #include "shell/popup.h"
 #include "shell/ui.h"
@@ -25,7 +26,7 @@ namespace {
 const bool kTexts = platform::fonts::add_display_text(
     "编辑工具当前线事件层扩展新建判定线线管理网格细分时间轴间距轨道数量跳转到秒显示线号隐藏线号"
     "音乐速度视野缩放编辑器X范围背景不透明度：%错误检查数据保存重置退出"
-    "音符数量假事件特殊故事版总数开始检查请等待喵完了已经为主人删除邪恶的");
+    "音符数量假事件特殊故事版总数开始检查请等待喵完了已经为主人删除邪恶的保持音高节拍器");
 
 // A slider with its label written inside it, one row each; reports a value only when the user
 // moved it.
@@ -339,6 +340,23 @@ void PanelLeft::draw_edit(float w) {
 void PanelLeft::draw_tool(float w) {
   if (slider("##song_speed", &song_speed, 0.1, 2.0, song_speed_text, w))
     change_song_speed(song_speed);
+  {
+    // Beside the music speed, as that is when they matter.
+    const float h = ui::row_height();
+    const float half = (w - ImGui::GetStyle().ItemSpacing.x) / 2;
+    auto toggle = [&](const char* label, bool on) {
+      shell::ui::StyleColor c(
+          ImGuiCol_Button, on ? IM_COL32(190, 160, 90, 255) : ImGui::GetColorU32(ImGuiCol_Button));
+      const bool pressed = ImGui::Button(label, ImVec2(half, h));
+      shell::ui::record(label);
+      return pressed;
+    };
+    const bool keep = audio_aids::keep_pitch_on();
+    if (toggle("保持音高", keep)) set_keep_pitch(!keep);
+    ImGui::SameLine();
+    const bool tick = audio_aids::metronome_on();
+    if (toggle("节拍器", tick)) set_metronome(!tick);
+  }
   if (slider("##game_scale", &game_scale, 0.1, 3.0, game_scale_text, w))
     change_game_scale(game_scale);
   if (slider("##shower_size", &shower_size, 100, 5000, shower_size_text, w))

@@ -41,6 +41,21 @@ const char* song_view_label(SongView view) {
   }
 }
 
+void cycle_song_view() {
+  audio_aids::set_song_view(SongView((int(audio_aids::song_view()) + 1) % 3));
+  Option.save_file();
+}
+
+void set_metronome(bool on) {
+  audio_aids::set_metronome_on(on);
+  Option.save_file();
+}
+
+void set_keep_pitch(bool on) {
+  audio_aids::set_keep_pitch_on(on);
+  Option.save_file();
+}
+
 // [SECTION] Analysis.
 
 SongAnalysis::~SongAnalysis() {

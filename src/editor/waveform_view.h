@@ -24,6 +24,12 @@ class Shower;
 // What stands behind the note timeline (kept in the settings: audio_aids/aid_settings.h).
 using SongView = audio_aids::SongView;
 const char* song_view_label(SongView view);  // "波形", "频谱", "无"
+// Waveform, spectrum, nothing, round again; written to the settings file at once, since the
+// editor has no other moment that saves them.
+void cycle_song_view();
+// The editor's switches of the metronome and of keeping the pitch, saved the same way.
+void set_metronome(bool on);
+void set_keep_pitch(bool on);
 
 // The song's analysis, made off the main thread.
 class SongAnalysis {
