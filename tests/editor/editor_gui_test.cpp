@@ -1,93 +1,19 @@
 // The editor driven headless through the frame loop from the library's 编辑: taps on the
 // timelines at their strip positions, keys, and the files a save leaves behind.
+#include "editor_gui.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
-#include "../shell/temp_dir.h"
-#include "core/messages.h"
-#include "core/paths.h"
-#include "core/settings.h"
-#include "editor/editor_screen.h"
-#include "platform/headless.h"
-#include "play/play_view.h"
-#include "play/skin.h"
-#include "shell/services.h"
-#include "shell/shell_screen.h"
-#include "shell/ui.h"
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct EditorGui : ::testing::Test {
-  TempDir dir;
-  platform::App app;
-  platform::HeadlessDriver drive{app};
-  std::shared_ptr<core::ScriptedClock> clock = std::make_shared<core::ScriptedClock>();
-
-  void SetUp() override {
-    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
-                                  dir.str() + "root"};
-    Path.configure(args);
-    Option.reset();
-    Option.set_file_path(Path.options_file());
-    DebugLayer.reset();
-    Game.reset();
-    ::UndoRedoManager.clear();
-    fs::create_directories(dir.path / "root");
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = 1280;
-    config.height = 720;
-    std::string error;
-    ASSERT_TRUE(app.open(config, &error)) << error;
-    auto c = clock;
-    play::set_default_audio([c] {
-      play::PlayAudio a;
-      a.clock = c;
-      return a;
-    });
-    shell::install_message_overlay(app);
-    editor::set_exit_screen(
-        [] { return std::make_unique<shell::ShellScreen>(shell::ShellScreen::Start::Return); });
-    app.set_screen(std::make_unique<shell::ShellScreen>(true));
-    editor::wire_edit_chart(app);
-    drive.frames(2);
-  }
-  void TearDown() override {
-    app.set_screen(nullptr);
-    play::set_default_audio(nullptr);
-    editor::set_exit_screen(nullptr);
-    shell::services() = shell::Services{};
-    ::UndoRedoManager.clear();
-    Skins.reset();
-    Game.reset();
-  }
-  bool tap(const std::string& label) {
-    const auto& r = shell::ui::rects(label);
-    if (r.empty()) {
-      ADD_FAILURE() << "no control " << label;
-      return false;
-    }
-    drive.tap(r[0].cx(), r[0].cy());
-    drive.flush();
-    drive.frames(1);
-    return true;
-  }
-  editor::EditorScreen* editor() { return dynamic_cast<editor::EditorScreen*>(app.screen()); }
-  // Window pixel of a strip point of a timeline.
-  std::pair<float, float> at(const play::Rect& r, const editor::Shower& s, double x, double t) {
-    const double u = editor()->layout().strip_scale;
-    return {float(r.x + x * u), float(r.y + s.y_of(t) * u)};
-  }
-  void tap_at(std::pair<float, float> p) {
-    drive.tap(p.first, p.second);
-    drive.flush();
-    drive.frames(1);
-  }
+struct EditorGui : ::testing::Test, efix::EditorApp {
+  void SetUp() override { ASSERT_TRUE(start_at_library()); }
 };
 
 TEST_F(EditorGui, EditSaveReopenFromTheLibrary) {

@@ -2,25 +2,15 @@
 // desktop size, a phone in landscape and a phone held upright. With ORVALITH_PANEL_SHOTS set to
 // a folder, each size leaves its screenshots there (docs/editor/make.sh).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/messages.h"
-#include "core/paths.h"
-#include "core/settings.h"
-#include "editor/editor_screen.h"
 #include "editor/model/batch_copy.h"
-#include "editor/model/undo_redo.h"
 #include "editor/panel_bottom_view.h"
 #include "editor/panel_left_view.h"
 #include "editor/panel_right_view.h"
-#include "platform/headless.h"
-#include "play/skin.h"
-#include "shell/services.h"
-#include "shell/shell_screen.h"
-#include "shell/ui.h"
+#include "editor_gui.h"
 
 namespace fs = std::filesystem;
 
@@ -32,71 +22,19 @@ struct Size {
   const char* name;
 };
 
-class PanelsGui : public ::testing::TestWithParam<Size> {
+class PanelsGui : public ::testing::TestWithParam<Size>, protected efix::EditorApp {
  protected:
-  fs::path dir;
-  platform::App app;
-  platform::HeadlessDriver drive{app};
-  std::shared_ptr<core::ScriptedClock> clock = std::make_shared<core::ScriptedClock>();
   editor::EditorScreen* ed = nullptr;
 
   void SetUp() override {
     const Size& size = GetParam();
-    dir = fs::temp_directory_path() /
-          ("orvalith_panels_gui_" + std::string(size.name) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "root");
-    std::vector<std::string> args{"--data-dir", (dir / "data").string(), "--storage-root",
-                                  (dir / "root").string()};
-    Path.configure(args);
-    Option.reset();
-    Option.set_file_path(Path.options_file());
-    DebugLayer.reset();
-    Game.reset();
-    ::UndoRedoManager.clear();
-    fs::copy(std::string(ORVALITH_SOURCE_DIR) + "/assets/charts/testchart", dir / "chart",
+    fs::copy(std::string(ORVALITH_SOURCE_DIR) + "/assets/charts/testchart", dir.path / "chart",
              fs::copy_options::recursive);
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = size.w;
-    config.height = size.h;
-    config.dpi = size.dpi;
-    std::string error;
-    ASSERT_TRUE(app.open(config, &error)) << error;
     clock->song_length = 40;
-    auto c = clock;
-    play::set_default_audio([c] {
-      play::PlayAudio a;
-      a.clock = c;
-      return a;
-    });
-    shell::install_message_overlay(app);
-    auto screen = std::make_unique<editor::EditorScreen>((dir / "chart").string());
-    ASSERT_TRUE(screen->open());
-    ed = screen.get();
-    app.set_screen(std::move(screen));
-    drive.frames(4);
+    ed = start_editor((dir.path / "chart").string(),
+                      {.width = size.w, .height = size.h, .dpi = size.dpi});
+    ASSERT_NE(ed, nullptr);
     ASSERT_TRUE(ed->opened_workspace());
-  }
-  void TearDown() override {
-    app.set_screen(nullptr);
-    play::set_default_audio(nullptr);
-    shell::services() = shell::Services{};
-    ::UndoRedoManager.clear();
-    Skins.reset();
-    Game.reset();
-    fs::remove_all(dir);
-  }
-  bool tap(const std::string& label) {
-    const auto& r = shell::ui::rects(label);
-    if (r.empty()) {
-      ADD_FAILURE() << "no control " << label;
-      return false;
-    }
-    drive.tap(r[0].cx(), r[0].cy());
-    drive.flush();
-    drive.frames(1);
-    return true;
   }
   // Every recorded control of a label lies inside the window.
   void expect_on_screen(const std::string& label) {
@@ -111,13 +49,9 @@ class PanelsGui : public ::testing::TestWithParam<Size> {
     }
   }
   void shot(const std::string& what) {
-    const char* out = std::getenv("ORVALITH_PANEL_SHOTS");
-    if (!out) return;
+    if (!std::getenv("ORVALITH_PANEL_SHOTS")) return;
     drive.frames(2);
-    std::string error;
-    EXPECT_TRUE(drive.screenshot(
-        std::string(out) + "/panels_" + what + "_" + GetParam().name + ".png", &error))
-        << error;
+    HeadlessApp::shot("ORVALITH_PANEL_SHOTS", "panels_" + what + "_" + GetParam().name + ".png");
   }
 };
 

@@ -11,87 +11,19 @@
 #include <thread>
 
 #include "../app/run_command.h"
-#include "../shell/temp_dir.h"
 #include "core/chart_file.h"
-#include "core/messages.h"
-#include "core/paths.h"
 #include "core/recovery.h"
-#include "core/settings.h"
 #include "core/versions.h"
-#include "editor/editor_screen.h"
-#include "platform/headless.h"
-#include "play/play_view.h"
-#include "play/skin.h"
+#include "editor_gui.h"
 #include "shell/popup.h"
-#include "shell/services.h"
-#include "shell/shell_screen.h"
-#include "shell/ui.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The app at the library over `data`, as the editor's GUI tests run it.
-struct Session {
-  platform::App app;
-  platform::HeadlessDriver drive{app};
-  std::shared_ptr<core::ScriptedClock> clock = std::make_shared<core::ScriptedClock>();
-
-  explicit Session(const TempDir& dir) {
-    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
-                                  dir.str() + "root"};
-    Path.configure(args);
-    Option.reset();
-    Option.set_file_path(Path.options_file());
-    DebugLayer.reset();
-    Game.reset();
-    ::UndoRedoManager.clear();
-    fs::create_directories(dir.path / "root");
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = 1280;
-    config.height = 720;
-    std::string error;
-    if (!app.open(config, &error)) ADD_FAILURE() << error;
-    auto c = clock;
-    play::set_default_audio([c] {
-      play::PlayAudio a;
-      a.clock = c;
-      return a;
-    });
-    shell::install_message_overlay(app);
-    editor::set_exit_screen(
-        [] { return std::make_unique<shell::ShellScreen>(shell::ShellScreen::Start::Return); });
-    app.set_screen(std::make_unique<shell::ShellScreen>(true));
-    editor::wire_edit_chart(app);
-    drive.frames(2);
-  }
-  ~Session() {
-    app.set_screen(nullptr);
-    play::set_default_audio(nullptr);
-    editor::set_exit_screen(nullptr);
-    shell::services() = shell::Services{};
-    ::UndoRedoManager.clear();
-    Skins.reset();
-    Game.reset();
-  }
-  bool tap(const std::string& label) {
-    const auto& r = shell::ui::rects(label);
-    if (r.empty()) return false;
-    drive.tap(r[0].cx(), r[0].cy());
-    drive.flush();
-    drive.frames(1);
-    return true;
-  }
-  editor::EditorScreen* editor() { return dynamic_cast<editor::EditorScreen*>(app.screen()); }
-  shell::ShellScreen* library() { return dynamic_cast<shell::ShellScreen*>(app.screen()); }
-  // A tap at strip point (x, t) of a timeline.
-  void tap_at(const play::Rect& r, const editor::Shower& sh, double x, double t) {
-    const double u = editor()->layout().strip_scale;
-    drive.tap(float(r.x + x * u), float(r.y + sh.y_of(t) * u));
-    drive.flush();
-    drive.frames(1);
-  }
+// The app at the library over the folder both runs share.
+struct Session : efix::EditorApp {
+  explicit Session(const TempDir& dir) : EditorApp(dir) { start_at_library(); }
 };
 
 // The child: opens the demo chart from the library, adds a note and an event by taps, lets the

@@ -15,9 +15,7 @@
 #include "editor/value_picker_view.h"
 #include "platform/headless.h"
 #include "shell/ui.h"
-
-using platform::App;
-using platform::HeadlessDriver;
+#include "support/headless_app.h"
 
 namespace {
 
@@ -37,19 +35,11 @@ class BodyScreen : public platform::Screen {
   std::function<void()>& body_;
 };
 
-struct Harness {
-  App app;
-  HeadlessDriver drive{app};
+struct Harness : hfix::HeadlessApp {
   std::function<void()> body;
 
   Harness() {
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = 1280;
-    config.height = 720;
-    config.ui_scale = 1.0f;
-    std::string error;
-    if (!app.open(config, &error)) ADD_FAILURE() << error;
+    open_window({.ui_scale = 1.0f});
     app.set_screen(std::make_unique<BodyScreen>(body));
   }
   // Begins a plain full-screen window around `fn`.
@@ -67,39 +57,15 @@ struct Harness {
   }
   const shell::ui::Rect& rect(const std::string& label, std::size_t n = 0) {
     static shell::ui::Rect none{};
-    const auto& r = shell::ui::rects(label);
-    if (r.size() <= n) {
-      ADD_FAILURE() << "no control " << label;
-      return none;
-    }
-    return r[n];
-  }
-  void tap(const std::string& label, std::size_t n = 0) {
-    const auto& r = rect(label, n);
-    drive.tap(r.cx(), r.cy());
-    drive.flush();
-    drive.frames(1);
+    const shell::ui::Rect* r = control(label, n);
+    return r ? *r : none;
   }
   void drag(float x0, float y0, float x1, float y1) {
     drive.drag(x0, y0, x1, y1, 10);
     drive.flush();
     drive.frames(1);
   }
-  void type(const std::string& field, const std::string& text) {
-    tap(field);
-    for (int i = 0; i < 16; ++i) drive.key_tap(SDL_SCANCODE_BACKSPACE);  // over what it held
-    drive.text(text);
-    drive.flush();
-    drive.key_tap(SDL_SCANCODE_RETURN);
-    drive.flush();
-    drive.frames(1);
-  }
-  void shot(const char* name) {
-    if (const char* dir = std::getenv("ORVALITH_TOOL_SHOTS")) {
-      std::string error;
-      EXPECT_TRUE(drive.screenshot(std::string(dir) + "/" + name, &error)) << error;
-    }
-  }
+  void shot(const char* name) { HeadlessApp::shot("ORVALITH_TOOL_SHOTS", name); }
 };
 
 }  // namespace
@@ -162,7 +128,7 @@ TEST(ToolsGui, TimeInputStepsTypesAndTakesNeighbours) {
   EXPECT_EQ(range.end_time(), (core::BeatTime{1, 0, 1}));
   EXPECT_EQ(changes, 2);
   // Typed past the end: the two change places.
-  h.type("##start_time", "5 0 1");
+  h.type_into("##start_time", "5 0 1");
   EXPECT_EQ(range.start_time(), (core::BeatTime{1, 0, 1}));
   EXPECT_EQ(range.end_time(), (core::BeatTime{5, 0, 1}));
   EXPECT_EQ(changes, 3);

@@ -7,90 +7,27 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../shell/temp_dir.h"
-#include "core/messages.h"
-#include "core/paths.h"
-#include "core/settings.h"
-#include "editor/editor_screen.h"
 #include "editor/model/actions.h"
 #include "editor/panel_right_view.h"
 #include "editor/property_panel_view.h"
-#include "platform/headless.h"
-#include "play/play_view.h"
-#include "play/skin.h"
-#include "shell/services.h"
-#include "shell/shell_screen.h"
-#include "shell/ui.h"
+#include "editor_gui.h"
 
 namespace fs = std::filesystem;
 using core::Channel;
 
 namespace {
 
-struct ToolsInEditor : ::testing::Test {
-  TempDir dir;
-  platform::App app;
-  platform::HeadlessDriver drive{app};
-  std::shared_ptr<core::ScriptedClock> clock = std::make_shared<core::ScriptedClock>();
+struct ToolsInEditor : ::testing::Test, efix::EditorApp {
   editor::EditorScreen* ed = nullptr;
   // The window: a desktop's by default, a phone's held sideways in the phone suite.
-  int width = 1280, height = 720;
-  float dpi = 0;
+  hfix::Window window;
 
   void SetUp() override {
-    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
-                                  dir.str() + "root"};
-    Path.configure(args);
-    Option.reset();
-    Option.set_file_path(Path.options_file());
-    Option.set_value("general", "debug_info_fade_time", 0.5);
-    DebugLayer.reset();
-    Game.reset();
-    ::UndoRedoManager.clear();
-    fs::create_directories(dir.path / "root");
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = width;
-    config.height = height;
-    config.dpi = dpi;
-    std::string error;
-    ASSERT_TRUE(app.open(config, &error)) << error;
-    auto c = clock;
-    play::set_default_audio([c] {
-      play::PlayAudio a;
-      a.clock = c;
-      return a;
-    });
-    shell::install_message_overlay(app);
-    editor::set_exit_screen(
-        [] { return std::make_unique<shell::ShellScreen>(shell::ShellScreen::Start::Return); });
-    app.set_screen(std::make_unique<shell::ShellScreen>(true));
-    editor::wire_edit_chart(app);
-    drive.frames(2);
-    ASSERT_TRUE(tap("编辑"));
-    drive.frames(3);
-    ed = dynamic_cast<editor::EditorScreen*>(app.screen());
+    // Messages fade quickly, so they stand over no control for long.
+    window.settings = [] { Option.set_value("general", "debug_info_fade_time", 0.5); };
+    ASSERT_TRUE(start_at_library(window));
+    ed = open_from_library();
     ASSERT_NE(ed, nullptr);
-  }
-  void TearDown() override {
-    app.set_screen(nullptr);
-    play::set_default_audio(nullptr);
-    editor::set_exit_screen(nullptr);
-    shell::services() = shell::Services{};
-    ::UndoRedoManager.clear();
-    Skins.reset();
-    Game.reset();
-  }
-  bool tap(const std::string& label) {
-    const auto& r = shell::ui::rects(label);
-    if (r.empty()) {
-      ADD_FAILURE() << "no control " << label;
-      return false;
-    }
-    drive.tap(r[0].cx(), r[0].cy());
-    drive.flush();
-    drive.frames(1);
-    return true;
   }
   // Scrolls the right panel until the control stands inside it.
   bool reveal(const std::string& label) {
@@ -107,33 +44,10 @@ struct ToolsInEditor : ::testing::Test {
     ADD_FAILURE() << "cannot scroll to " << label;
     return false;
   }
-  // Taps a field, types into it and presses Enter.
-  bool type_into(const std::string& label, const std::string& text) {
-    const auto& r = shell::ui::rects(label);
-    if (r.empty()) {
-      ADD_FAILURE() << "no field " << label;
-      return false;
-    }
-    drive.tap(r[0].cx(), r[0].cy());
-    drive.flush();
-    drive.frames(1);
-    drive.key_tap(SDL_SCANCODE_END);
-    for (int i = 0; i < 16; ++i) drive.key_tap(SDL_SCANCODE_BACKSPACE);  // over what it held
-    drive.text(text);
-    drive.flush();
-    drive.key_tap(SDL_SCANCODE_RETURN);
-    drive.flush();
-    drive.frames(2);
-    if (std::getenv("Q_DEBUG")) drive.screenshot("/tmp/qshots/typing.png");
-    return true;
-  }
   void shot(const char* name) {
     DebugLayer.reset();  // the picture shows the tool, not the messages of the way there
     drive.frames(2);
-    if (const char* dir = std::getenv("ORVALITH_TOOL_SHOTS")) {
-      std::string error;
-      EXPECT_TRUE(drive.screenshot(std::string(dir) + "/" + name, &error)) << error;
-    }
+    HeadlessApp::shot("ORVALITH_TOOL_SHOTS", name);
   }
   editor::PropertyPanel& panel() { return ed->panel_right().editor(); }
   core::JudgeLine& line0() { return *ed->preview().scene().lines_list[0]; }
@@ -271,9 +185,9 @@ TEST_F(ToolsInEditor, PathRecordedAndGenerated) {
 
 struct ToolsInEditorPhone : ToolsInEditor {
   ToolsInEditorPhone() {
-    width = 2400;
-    height = 1080;
-    dpi = 420;
+    window.width = 2400;
+    window.height = 1080;
+    window.dpi = 420;
   }
 };
 

@@ -22,7 +22,7 @@
 #include "shell/ui.h"
 #include "shell/video_export_popup.h"
 #include "shell/widgets_draw.h"
-#include "temp_dir.h"
+#include "support/headless_app.h"
 
 namespace fs = std::filesystem;
 using platform::App;
@@ -30,49 +30,21 @@ using platform::HeadlessDriver;
 
 namespace {
 
-struct Gui {
-  TempDir dir;
-  App app;
-  HeadlessDriver drive{app};
+struct Gui : hfix::HeadlessApp {
   shell::ShellScreen* screen = nullptr;
 
   explicit Gui(bool skip_startup) {
-    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
-                                  dir.str() + "root"};
-    Path.configure(args);
-    Option.reset();
-    Option.set_file_path(Path.options_file());
-    DebugLayer.reset();
-    fs::create_directories(dir.path / "root");
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = 960;
-    config.height = 600;
-    config.fixed_dt = 1.0 / 20;  // fewer frames for the same animated time
-    std::string error;
-    if (!app.open(config, &error)) ADD_FAILURE() << error;
+    // A longer frame step: fewer frames for the same animated time.
+    start({.width = 960, .height = 600, .fixed_dt = 1.0 / 20});
     shell::install_message_overlay(app);
     auto s = std::make_unique<shell::ShellScreen>(skip_startup);
     screen = s.get();
     app.set_screen(std::move(s));
     drive.frames(2);
   }
-  ~Gui() { shell::services() = shell::Services{}; }
 
   shell::ShellApp& shell() { return screen->shell(); }
 
-  // Taps the n-th control with this caption as drawn in the last frame.
-  bool tap(const std::string& label, std::size_t n = 0) {
-    const auto& r = shell::ui::rects(label);
-    if (r.size() <= n) {
-      ADD_FAILURE() << "no control " << label;
-      return false;
-    }
-    drive.tap(r[n].cx(), r[n].cy());
-    drive.flush();
-    drive.frames(1);
-    return true;
-  }
   void type(const std::string& field, const std::string& text) {
     if (!tap(field)) return;
     drive.text(text);

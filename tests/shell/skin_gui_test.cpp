@@ -4,63 +4,27 @@
 
 #include <filesystem>
 
-#include "core/messages.h"
-#include "core/paths.h"
-#include "core/settings.h"
-#include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/zip_archive.h"
-#include "play/skin.h"
 #include "shell/shell_screen.h"
-#include "shell/ui.h"
-#include "temp_dir.h"
+#include "support/headless_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SkinGui {
-  TempDir dir;
-  platform::App app;
-  platform::HeadlessDriver drive{app};
+struct SkinGui : hfix::HeadlessApp {
   shell::ShellScreen* screen = nullptr;
 
   SkinGui() {
-    std::vector<std::string> args{"--data-dir", dir.str() + "data", "--storage-root",
-                                  dir.str() + "root"};
-    Path.configure(args);
-    Option.reset();
-    Option.set_file_path(Path.options_file());
-    DebugLayer.reset();
-    Skins.reset();
-    fs::create_directories(dir.path / "root");
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = 960;
-    config.height = 600;
-    config.fixed_dt = 1.0 / 20;
-    std::string error;
-    if (!app.open(config, &error)) ADD_FAILURE() << error;
+    start({.width = 960, .height = 600, .fixed_dt = 1.0 / 20});
     auto s = std::make_unique<shell::ShellScreen>(true);
     screen = s.get();
     app.set_screen(std::move(s));
     drive.frames(2);
   }
-  ~SkinGui() { shell::services() = shell::Services{}; }
 
   shell::LibraryScreen& library() { return screen->shell().library(); }
-
-  bool tap(const std::string& label) {
-    const auto& r = shell::ui::rects(label);
-    if (r.empty()) {
-      ADD_FAILURE() << "no control " << label;
-      return false;
-    }
-    drive.tap(r[0].cx(), r[0].cy());
-    drive.flush();
-    drive.frames(1);
-    return true;
-  }
 };
 
 // A skin archive with real pictures: 100 px wide notes, so they preview at scale 2.
