@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "editor/model/property_editors.h"
+#include "editor/panel_right_view.h"
+#include "editor/property_panel_view.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -187,6 +191,32 @@ TEST_F(EditorGui, CopyAndPasteWithKeysAndTheBar) {
   drive.flush();
   drive.frames(1);
   EXPECT_EQ(line.notes.size(), before);
+}
+
+// The line section's name field, typed into through the widgets: Enter applies, and a line
+// chosen while typing takes nothing of what was typed for the other.
+TEST_F(EditorGui, LineSectionFieldsApplyWhenEditingEnds) {
+  ASSERT_TRUE(tap("编辑"));
+  drive.frames(3);
+  editor::EditorScreen* ed = editor();
+  ASSERT_NE(ed, nullptr);
+  core::PlayScene& scene = ed->preview().scene();
+  ASSERT_GE(scene.lines_list.size(), 2u);
+  ed->panel_right().editor().model().change_section(editor::PropertyPanelModel::line);
+  drive.frames(2);
+  ASSERT_TRUE(type("##line_name", "Boss"));
+  EXPECT_NE(scene.lines_list[0]->line_name, "Boss") << "nothing applies while typing";
+  drive.key_tap(SDL_SCANCODE_RETURN);
+  drive.flush();
+  drive.frames(1);
+  EXPECT_EQ(scene.lines_list[0]->line_name, "Boss");
+
+  const std::string second = scene.lines_list[1]->line_name;
+  ASSERT_TRUE(type("##line_name", "Half"));
+  ed->change_edit_line(1);
+  drive.frames(2);
+  EXPECT_EQ(scene.lines_list[0]->line_name, "Half") << "it was typed for line 0";
+  EXPECT_EQ(scene.lines_list[1]->line_name, second);
 }
 
 }  // namespace

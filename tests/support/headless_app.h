@@ -35,7 +35,13 @@ class HeadlessApp {
   HeadlessApp() : own_dir_(std::in_place), dir(*own_dir_) {}
   // Over a folder that outlives this app (a run killed and a second one reopening its data).
   explicit HeadlessApp(const TempDir& where) : dir(where) {}
-  ~HeadlessApp() { shell::services() = shell::Services{}; }
+  ~HeadlessApp() {
+    shell::services() = shell::Services{};
+    // The library sets these for its window; an editor opened straight after a phone-sized run
+    // would lay out with them.
+    shell::ui::set_touch_min(0);
+    shell::ui::set_scale(1);
+  }
   HeadlessApp(const HeadlessApp&) = delete;
   HeadlessApp& operator=(const HeadlessApp&) = delete;
 
@@ -96,14 +102,20 @@ class HeadlessApp {
     drive.frames(1);
     return true;
   }
-  // Taps a field, replaces what it held by `text` and leaves it with `leave`.
-  bool type_into(const std::string& label, const std::string& text,
-                 SDL_Scancode leave = SDL_SCANCODE_RETURN) {
+  // Taps a field and replaces what it held by `text`, staying in it.
+  bool type(const std::string& label, const std::string& text) {
     if (!tap(label)) return false;
     drive.key_tap(SDL_SCANCODE_END);
     for (int i = 0; i < 16; ++i) drive.key_tap(SDL_SCANCODE_BACKSPACE);
     drive.text(text);
     drive.flush();
+    drive.frames(1);
+    return true;
+  }
+  // The same, then leaves the field with `leave`.
+  bool type_into(const std::string& label, const std::string& text,
+                 SDL_Scancode leave = SDL_SCANCODE_RETURN) {
+    if (!type(label, text)) return false;
     drive.key_tap(leave);
     drive.flush();
     drive.frames(2);
