@@ -199,6 +199,7 @@ void EditorScreen::enter() {
 }
 
 void EditorScreen::leave() {
+  held_panel_ = nullptr;
   stop_playback();
   popups_.clear();
 }
@@ -452,8 +453,18 @@ void EditorScreen::draw_timeline(const Shower& s, const play::Rect& r, const Str
   shell::Texture tex[5] = {icon("images/event.png"), icon("images/ui/editor/click.png"),
                            icon("images/ui/editor/hold.png"), icon("images/ui/editor/flick.png"),
                            icon("images/ui/editor/drag.png")};
+  // Bars wider than their column would run together into one light band over the preview:
+  // each keeps a margin inside its column (touches still take the full 80 px).
+  double bar_w = EventShower::event_width;
+  if (!notes && !events_->type_list().empty())
+    bar_w = std::min(bar_w, 0.8 * events_->width / double(events_->type_list().size()));
   auto item = [&](const TimelineItem& it) {
-    const ImVec2 a(X(it.rect.x), Y(it.rect.y)), b(X(it.rect.right()), Y(it.rect.bottom()));
+    ShowerRect rc = it.rect;
+    if (!notes && rc.w > bar_w) {
+      rc.x += (rc.w - bar_w) / 2;
+      rc.w = bar_w;
+    }
+    const ImVec2 a(X(rc.x), Y(rc.y)), b(X(rc.right()), Y(rc.bottom()));
     const ImU32 c = it.ghost ? kGhost : it.selected ? kSelected : kPlain;
     const shell::Texture& t = tex[std::clamp(it.icon, 0, 4)];
     if (t)
@@ -621,9 +632,36 @@ void EditorScreen::route_pointer(const platform::PointerEvent& e) {
   }
 }
 
+void EditorScreen::hold_panel(shell::MoveButton& handle, shell::MoveButton::Vec lo,
+                              shell::MoveButton::Vec hi) {
+  held_panel_ = &handle;
+  held_from_ = handle.position();
+  held_lo_ = lo;
+  held_hi_ = hi;
+}
+
+void EditorScreen::move_held_panel(double x, double y) {
+  // Measured from the press, so moves that came before the grip knew it was held still count.
+  const float dx = float(x - press_x_), dy = float(y - press_y_);
+  held_panel_->set_position({std::clamp(held_from_.x + dx, held_lo_.x, held_hi_.x),
+                             std::clamp(held_from_.y + dy, held_lo_.y, held_hi_.y)});
+}
+
 void EditorScreen::pointer(const platform::PointerEvent& e) {
   if (failed() || !workspace_) return;
   using T = platform::PointerEvent::Type;
+  if (e.type == T::Press && e.button == 1) {
+    press_x_ = e.x;
+    press_y_ = e.y;
+  }
+  if (held_panel_ && e.type != T::Wheel && e.type != T::Press) {
+    if (e.type == T::Move || e.button == 1) move_held_panel(e.x, e.y);
+    // The release ends it; so does a move with the button already up (a release lost
+    // outside the window).
+    if ((e.type == T::Release && e.button == 1) || (e.type == T::Move && !e.held))
+      held_panel_ = nullptr;
+    return;
+  }
   // A gesture that began on a timeline keeps its moves and release, whatever the widgets say.
   const bool ours = active_ || skip_held_;
   if (!ours && (popups_.any_visible() || popups_.blocking())) return;

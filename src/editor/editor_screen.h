@@ -20,6 +20,7 @@
 #include "shell/popup.h"
 #include "shell/services.h"
 #include "shell/tempo_finder_panel.h"
+#include "shell/widgets.h"
 
 namespace editor {
 
@@ -122,6 +123,12 @@ class EditorScreen : public platform::Screen {
   std::function<void()> tool_overlay;
   bool tool_open = false;
 
+  // A side panel's grip was pressed: the panel follows the pointer from where the press was until
+  // the release, its offset kept within lo..hi. Moved from this screen's own pointer events, as
+  // the timelines are, since they follow the finger also while the widgets hold the pointer.
+  void hold_panel(shell::MoveButton& handle, shell::MoveButton::Vec lo, shell::MoveButton::Vec hi);
+  bool panel_held() const { return held_panel_ != nullptr; }
+
   // Lays the screen out for a window size (also sizes the timelines).
   void lay_out(int width, int height);
   // Both timelines' draw data for this frame (grid and items), without drawing.
@@ -138,6 +145,7 @@ class EditorScreen : public platform::Screen {
   Shower* shower_at(double x, double y, play::Rect* rect);
   void route_pointer(const platform::PointerEvent& e);
   double chart_end() const;
+  void move_held_panel(double x, double y);
   // The song aids each frame (song_aids.cpp).
   void song_aids_frame();
 
@@ -169,6 +177,10 @@ class EditorScreen : public platform::Screen {
   play::Rect active_rect_;
   bool skip_held_ = false;
   double mouse_x_ = -1, mouse_y_ = -1;
+  // The held panel grip, the panel's offset and the pointer at the press, and the offset's bounds.
+  shell::MoveButton* held_panel_ = nullptr;
+  shell::MoveButton::Vec held_from_, held_lo_, held_hi_;
+  double press_x_ = 0, press_y_ = 0;
   double bar_height_ = 0;
   bool show_notes_ = true, show_events_ = true;
 };

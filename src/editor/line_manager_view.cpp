@@ -25,6 +25,8 @@ const bool kTexts = platform::fonts::add_display_text(
 LineManagerView::LineManagerView(EditorScreen& screen) : screen_(screen) {
   (void)kTexts;
   show_line_editor = [this] {
+    // The line section lives in the right panel's 编辑 tab: bring that tab forward too.
+    screen_.panel_right().change_section(PanelRight::kEdit);
     screen_.panel_right().editor().model().change_section(PropertyPanelModel::line);
   };
 }

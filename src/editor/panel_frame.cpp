@@ -1,6 +1,7 @@
 #include "editor/panel_frame.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -10,30 +11,14 @@ namespace editor::ui {
 
 float row_height() { return std::max(shell::ui::touch_min(), shell::ui::button_height() * 0.75f); }
 
-void drag_handle(const char* id, shell::MoveButton& handle, float width, double now,
-                 shell::MoveButton::Vec lo, shell::MoveButton::Vec hi) {
+bool drag_handle(const char* id, shell::MoveButton& handle, float width, double now) {
   const float s = shell::ui::scale();
   const float h = std::max(22 * s, shell::ui::touch_min() * 0.5f);
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  const ImGuiID me = ImGui::GetID(id);
   ImGui::InvisibleButton(id, ImVec2(width, h));
   shell::ui::record(id);
-  // Where the panel stood when the finger went down: the drag is measured from the press, so a
-  // frame that misses a move loses nothing.
-  static ImGuiID dragging = 0;
-  static shell::MoveButton::Vec from;
-  if (ImGui::IsItemActivated()) {
-    handle.tap(now);
-    dragging = me;
-    from = handle.position();
-  }
-  if (ImGui::IsItemActive() && dragging == me) {
-    const ImVec2 d = ImGui::GetMouseDragDelta(ImGuiMouseButton_Left, 0.f);
-    // Kept where its grip can still be reached.
-    handle.set_position(
-        {std::clamp(from.x + d.x, lo.x, hi.x), std::clamp(from.y + d.y, lo.y, hi.y)});
-  }
-  if (ImGui::IsItemDeactivated() && dragging == me) dragging = 0;
+  const bool pressed = ImGui::IsItemActivated();
+  if (pressed) handle.tap(now);
   const bool hot = ImGui::IsItemHovered() || ImGui::IsItemActive();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float cx = a.x + width / 2, cy = a.y + h / 2;
@@ -42,6 +27,23 @@ void drag_handle(const char* id, shell::MoveButton& handle, float width, double 
   for (int i = -1; i <= 1; ++i)
     dl->AddRectFilled(ImVec2(cx - 30 * s, cy + i * 5 * s - 1.5f * s),
                       ImVec2(cx + 30 * s, cy + i * 5 * s + 1.5f * s), c, 1.5f * s);
+  return pressed;
+}
+
+void scroll_hint() {
+  const float max = ImGui::GetScrollMaxY();
+  if (max <= 0.5f) return;
+  const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const float s = shell::ui::scale();
+  const float seen = size.y / (size.y + max);
+  const float bar = std::max(24 * s, size.y * seen);
+  const float top = a.y + (size.y - bar) * (ImGui::GetScrollY() / max);
+  // In the panel's margin beside the body, clear of the controls.
+  ImGuiWindow* body = ImGui::GetCurrentWindow();
+  ImDrawList* dl = body->ParentWindow ? body->ParentWindow->DrawList : body->DrawList;
+  const float pad = ImGui::GetStyle().WindowPadding.x;
+  const float x0 = a.x + size.x + std::max(1.f, (pad - 4 * s) / 2), x1 = x0 + 4 * s;
+  dl->AddRectFilled(ImVec2(x0, top), ImVec2(x1, top + bar), IM_COL32(250, 234, 182, 150), 2 * s);
 }
 
 shell::MoveButton::Vec drag_low(const play::Rect& r) {

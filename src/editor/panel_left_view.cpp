@@ -265,7 +265,8 @@ void PanelLeft::gui(const play::Rect& r) {
   if (!visible_ || r.w <= 0 || r.h <= 0) return;
   ui::begin_panel("##panel_left", r, offset(), float(alpha_.value));
   const float w = ImGui::GetContentRegionAvail().x;
-  ui::drag_handle("左面板拖动", handle_, w, ImGui::GetTime(), ui::drag_low(r), ui::drag_high(r));
+  if (ui::drag_handle("左面板拖动", handle_, w, ImGui::GetTime()))
+    screen_.hold_panel(handle_, ui::drag_low(r), ui::drag_high(r));
   // Items always shown: the section tabs.
   const char* tabs[2] = {"编辑##left_tab", "工具##left_tab"};
   if (int t = ui::section_tabs(tabs, 2, section_, w); t >= 0) change_section(t);
@@ -279,7 +280,9 @@ void PanelLeft::gui(const play::Rect& r) {
   else
     draw_tool(bw);
   shell::ui::touch_scroll();
+  ui::scroll_hint();
   ImGui::EndChild();
+  shell::ui::record("left body");
   draw_always(w);
   ui::end_panel();
 }

@@ -43,7 +43,8 @@ void PanelRight::gui(const play::Rect& r) {
   if (r.w <= 0 || r.h <= 0) return;
   ui::begin_panel("##panel_right", r, offset(), 1.f);
   const float w = ImGui::GetContentRegionAvail().x;
-  ui::drag_handle("右面板拖动", handle_, w, ImGui::GetTime(), ui::drag_low(r), ui::drag_high(r));
+  if (ui::drag_handle("右面板拖动", handle_, w, ImGui::GetTime()))
+    screen_.hold_panel(handle_, ui::drag_low(r), ui::drag_high(r));
   const char* tabs[2] = {"编辑##right_tab", "批量复制##right_tab"};
   if (int t = ui::section_tabs(tabs, 2, section_, w); t >= 0) change_section(t);
   ImGui::BeginChild("##right_body", ImVec2(w, std::max(40.f, ImGui::GetContentRegionAvail().y)),
@@ -53,7 +54,9 @@ void PanelRight::gui(const play::Rect& r) {
   else
     batch_view_->draw("Multiple", ImGui::GetContentRegionAvail().x);
   shell::ui::touch_scroll();
+  ui::scroll_hint();
   ImGui::EndChild();
+  shell::ui::record("right body");
   ui::end_panel();
 }
 

@@ -30,8 +30,10 @@ void TimeInputView::row(bool start, float width) {
   float field = width - 4 * (bw + gap) - (extra ? bw + gap : 0);
   // A narrow panel (a phone's) gives the field its own row and puts the buttons under it.
   const bool wrap = field < width * 0.4f;
-  // Under the field the four buttons share its width.
-  const float step_w = wrap ? std::min(bw, (width - 3 * gap) / 4) : bw;
+  // Under the field the four buttons and the extra menu's share its width.
+  const int buttons = extra ? 5 : 4;
+  const float step_w =
+      wrap ? std::min(bw, (width - float(buttons - 1) * gap) / float(buttons)) : bw;
   if (wrap) field = width;
   int me = start ? 0 : 1;
   std::string& shown = start ? input_.start_text : input_.end_text;
@@ -70,7 +72,7 @@ void TimeInputView::row(bool start, float width) {
   if (extra) {
     ImGui::SameLine();
     std::string label = std::string("...") + (start ? "##extra_start" : "##extra_end");
-    if (ImGui::Button(label.c_str(), ImVec2(bw, bw))) ImGui::OpenPopup("extra");
+    if (ImGui::Button(label.c_str(), ImVec2(step_w, bw))) ImGui::OpenPopup("extra");
     ui::record(label.c_str());
     if (ImGui::BeginPopup("extra")) {
       const char* item = start ? "对齐上一事件的结束" : "对齐下一事件的开始";

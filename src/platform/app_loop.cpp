@@ -290,6 +290,9 @@ void App::poll_window_events() {
         e.pointer.button = map_button(ev.button.button);
         e.pointer.touch = ev.button.which == SDL_TOUCH_MOUSEID;
         e.pointer.held = ev.type == SDL_MOUSEBUTTONDOWN && e.pointer.button == 1;
+        mouse_x_ = e.pointer.x;
+        mouse_y_ = e.pointer.y;
+        window_pointer_ = true;
         if (e.pointer.button == 0) continue;
         break;
       case SDL_MOUSEMOTION:
@@ -302,6 +305,7 @@ void App::poll_window_events() {
         e.pointer.held = (ev.motion.state & SDL_BUTTON_LMASK) != 0;
         mouse_x_ = e.pointer.x;
         mouse_y_ = e.pointer.y;
+        window_pointer_ = true;
         break;
       case SDL_MOUSEWHEEL:
         e.pointer.type = PointerEvent::Type::Wheel;
@@ -419,6 +423,11 @@ void App::frame(double dt) {
   ImGui_ImplSDLRenderer_NewFrame();
   if (imgui_sdl_) {
     ImGui_ImplSDL2_NewFrame();
+    // The backend reads the global mouse state, which an X server driven by XTEST (Xvfb) only
+    // refreshes at button changes, so drags froze there. The window's own motion events are
+    // right everywhere, also outside it while a held button grabs the pointer.
+    if (window_pointer_ && (ImGui::IsMousePosValid(&io.MousePos) || io.MouseDown[0]))
+      io.MousePos = ImVec2(mouse_x_, mouse_y_);
   } else {
     // The SDL backend would poll a real mouse; headless, the injected pointer is the mouse.
     io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));

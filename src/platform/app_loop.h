@@ -185,6 +185,7 @@ class App {
 
   std::deque<InputEvent> injected_;
   float mouse_x_ = -1, mouse_y_ = -1;
+  bool window_pointer_ = false;  // a window event has said where the pointer is
   bool mouse_down_[3] = {false, false, false};
   bool text_input_on_ = false;
 

@@ -12,10 +12,18 @@ void number_box(const char* id, NumberBox& box, float width, float height) {
   Id scope(id);
   const float bh = height > 0 ? height : button_height();
   float bw = std::min(bh, width * 0.3f);
-  float field = width - 2 * bw - 2 * ImGui::GetStyle().ItemSpacing.x;
+  float gap = ImGui::GetStyle().ItemSpacing.x;
+  // In a narrow row the field still shows five digits: the gaps close up first, then the
+  // buttons give way, down to two thirds of their height.
+  const float need = ImGui::CalcTextSize("00000").x + 2 * ImGui::GetStyle().FramePadding.x;
+  if (width - 2 * bw - 2 * gap < need) {
+    gap = std::min(gap, 4 * scale());
+    bw = std::clamp((width - 2 * gap - need) / 2, std::min(bw, bh * 0.65f), bw);
+  }
+  const float field = std::max(1.f, width - 2 * bw - 2 * gap);
   if (ImGui::Button("-", ImVec2(bw, bh))) box.decrement();
   record((std::string(id) + " -").c_str());
-  ImGui::SameLine();
+  ImGui::SameLine(0, gap);
   // The field edits a copy; the box takes it on submit, so a half-typed number is not applied.
   static std::string editing;
   static ImGuiID editing_id = 0;
@@ -33,7 +41,7 @@ void number_box(const char* id, NumberBox& box, float width, float height) {
     box.submit(text);
     editing_id = 0;
   }
-  ImGui::SameLine();
+  ImGui::SameLine(0, gap);
   if (ImGui::Button("+", ImVec2(bw, bh))) box.increment();
   record((std::string(id) + " +").c_str());
 }

@@ -221,8 +221,11 @@ TEST_F(LineViews, ManagerChoosesAndDeletesKeepingTheEditorConsistent) {
 
   ASSERT_TRUE(m.model().select("1_L"));
   EXPECT_EQ(m.model().title, "1_L");
+  // From the batch copy tab: 编辑 brings the right panel's edit tab back with the line section.
+  ed->panel_right().change_section(editor::PanelRight::kMultiple);
   m.edit_line();
   EXPECT_EQ(ed->state().editing_line, 1);
+  EXPECT_EQ(ed->panel_right().section(), editor::PanelRight::kEdit);
   EXPECT_EQ(panel().model().section(), editor::PropertyPanelModel::line);
   m.advance(1.0);
   EXPECT_FALSE(m.is_open());
