@@ -2,10 +2,14 @@
 // desktop size, a phone in landscape and a phone held upright. With ORVALITH_PANEL_SHOTS set to
 // a folder, each size leaves its screenshots there (docs/editor/make.sh).
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "editor/line_manager_view.h"
 #include "editor/model/batch_copy.h"
 #include "editor/panel_bottom_view.h"
 #include "editor/panel_left_view.h"
@@ -148,6 +152,111 @@ TEST_P(PanelsGui, EachPanelOpensAndItsControlsWork) {
   EXPECT_TRUE(ed->playing());
   ASSERT_TRUE(tap("暂停"));
   EXPECT_FALSE(ed->playing());
+}
+
+// A held grip whose moves the widgets never see (a real window's pointer grab can leave them
+// blind): the panel follows the screen's own pointer events, and stays where its grip can be
+// reached again.
+TEST_P(PanelsGui, HeldGripFollowsTheScreensOwnPointer) {
+  const Size& size = GetParam();
+  struct Case {
+    const char* grip;
+    bool left;
+    float dx, dy;
+  };
+  for (const Case& c :
+       {Case{"左面板拖动", true, 70, 30}, Case{"右面板拖动", false, -50, 20},
+        Case{"左面板拖动", true, -5000, 5000}, Case{"右面板拖动", false, 5000, -5000}}) {
+    SCOPED_TRACE(std::string(c.grip) + " by " + std::to_string(c.dx));
+    auto offset = [&] { return c.left ? ed->panel_left().offset() : ed->panel_right().offset(); };
+    ASSERT_NE(control(c.grip), nullptr);
+    const float x0 = control(c.grip)->cx(), y0 = control(c.grip)->cy();
+    drive.move(x0, y0);
+    drive.frames(1);
+    drive.press(x0, y0);
+    drive.frames(1);
+    ASSERT_TRUE(ed->panel_held());
+    for (int i = 1; i <= 5; ++i) {
+      platform::PointerEvent e;
+      e.type = platform::PointerEvent::Type::Move;
+      e.x = x0 + c.dx * float(i) / 5;
+      e.y = y0 + c.dy * float(i) / 5;
+      e.held = e.gui_captured = true;
+      ed->pointer(e);
+      drive.frames(1);
+    }
+    drive.release(x0 + c.dx, y0 + c.dy);
+    drive.flush();
+    drive.frames(1);
+    EXPECT_FALSE(ed->panel_held());
+    const bool far = std::abs(c.dx) > 1000;
+    if (!far) {
+      EXPECT_FLOAT_EQ(offset().x, c.dx);
+      EXPECT_FLOAT_EQ(offset().y, c.dy);
+    }
+    // Kept on screen: part of the grip stays inside the window, and its double tap resets.
+    ASSERT_NE(control(c.grip), nullptr);
+    const shell::ui::Rect moved = *control(c.grip);  // the list is drawn again each frame
+    const float vx0 = std::max(moved.x0, 0.f), vx1 = std::min(moved.x1, float(size.w));
+    EXPECT_GE(vx1 - vx0, 30) << "too little of the grip is left to take";
+    EXPECT_GE(moved.y0, -0.5f);
+    EXPECT_LE(moved.y1, size.h + 0.5f);
+    if (far) EXPECT_NE(offset().x, 0);
+    drive.frames(30);
+    const float tx = (vx0 + vx1) / 2;
+    drive.tap(tx, moved.cy());
+    drive.tap(tx, moved.cy());
+    drive.flush();
+    drive.frames(1);
+    EXPECT_FLOAT_EQ(offset().x, 0);
+    EXPECT_FLOAT_EQ(offset().y, 0);
+    drive.frames(30);
+  }
+}
+
+// Every control of the left panel can be reached, the last of each section too, by dragging its
+// body (a phone held upright shows only part of a section), and the drag presses nothing.
+TEST_P(PanelsGui, LastControlOfEachSectionCanBeReachedAndUsed) {
+  // Drags the body up from the control `from` until `target` stands inside the body.
+  auto scroll_to = [&](const char* target, const char* from) {
+    for (int i = 0; i < 20; ++i) {
+      if (!control("left body") || !control(from)) return false;
+      const shell::ui::Rect body = *control("left body"), f = *control(from);
+      const auto& t = shell::ui::rects(target);
+      if (!t.empty() && t[0].y0 >= body.y0 - 0.5f && t[0].y1 <= body.y1 + 0.5f) return true;
+      const float lift = std::min(f.cy() - body.y0, body.y1 - body.y0) * 0.6f;
+      drive.drag(f.cx(), f.cy(), f.cx(), f.cy() - lift, 8);
+      drive.flush();
+      drive.frames(30);
+    }
+    ADD_FAILURE() << "cannot scroll to " << target;
+    return false;
+  };
+  const std::size_t lines = ed->preview().scene().lines_list.size();
+  ed->panel_left().time_field = "7";
+  ASSERT_TRUE(scroll_to("跳转", "线管理"));
+  EXPECT_FALSE(ed->line_manager().is_open()) << "the drag pressed the button it started on";
+  ASSERT_TRUE(tap("跳转"));
+  EXPECT_DOUBLE_EQ(Game.current_time, 7);
+
+  ASSERT_TRUE(tap("工具##left_tab"));
+  ASSERT_TRUE(scroll_to("数据", "line_id"));
+  ASSERT_TRUE(tap("数据"));
+  drive.frames(40);
+  EXPECT_EQ(ed->popups().size(), 1u);
+  EXPECT_EQ(ed->preview().scene().lines_list.size(), lines);
+  ed->popups().clear();
+  drive.frames(1);
+
+  // The number fields beside their labels have room for five digits.
+  ASSERT_TRUE(tap("编辑##left_tab"));
+  drive.frames(1);
+  const float digits = ImGui::CalcTextSize("00000").x;
+  for (const char* f : {"CurrentLine field", "HLineNumber field", "VLineNumber field"}) {
+    const shell::ui::Rect* r = control(f);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GE(r->x1 - r->x0, digits) << f;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PanelsGui,

@@ -110,8 +110,45 @@ TEST_F(ToolsInEditor, EasePickerAndTimeInputInTheEventEditor) {
   EXPECT_GT(e->end_time_second, end);
   EXPECT_EQ(panel().model().event_sub().time_picker.end_text,
             core::Tools::array_beat_to_string(e->end_time));
-  shot("tool_time_input.png");
   EXPECT_EQ(::UndoRedoManager.size(), 0u);
+}
+
+// In the narrow right panel the time rows wrap, and their ... buttons stay inside it: the menus
+// that take the neighbour's end or start are reached and applied.
+TEST_F(ToolsInEditor, TimeInputNeighbourMenusInTheNarrowPanel) {
+  const auto& list = channel(Channel::x).list;
+  ASSERT_GE(list.size(), 3u);
+  core::EventPtr before = list[0], e = list[1], after = list[2];
+  select_event(e);
+  const play::Rect& p = ed->layout().right_panel;
+  struct Case {
+    const char* step;
+    const char* menu;
+    const char* entry;
+  };
+  // A grid step off the neighbour first, so taking its time is a change.
+  for (const Case& c : {Case{">##s", "...##extra_start", "对齐上一事件的结束"},
+                        Case{"<##e", "...##extra_end", "对齐下一事件的开始"}}) {
+    SCOPED_TRACE(c.menu);
+    ASSERT_TRUE(reveal(c.step));
+    ASSERT_TRUE(tap(c.step));
+    ASSERT_TRUE(reveal(c.menu));
+    const shell::ui::Rect* b = control(c.menu);
+    ASSERT_NE(b, nullptr);
+    EXPECT_GE(b->x0, p.x);
+    EXPECT_LE(b->x1, p.x + p.w) << "past the panel's edge";
+    ASSERT_TRUE(tap(c.menu));
+    drive.frames(2);
+    ASSERT_TRUE(tap(c.entry));
+    drive.frames(1);
+  }
+  EXPECT_EQ(e->start_time, before->end_time);
+  EXPECT_EQ(e->end_time, after->start_time);
+  EXPECT_EQ(panel().model().event_sub().time_picker.start_text,
+            core::Tools::array_beat_to_string(before->end_time));
+  // Both time rows in the picture.
+  ASSERT_TRUE(reveal("start_time field"));
+  shot("tool_time_input.png");
 }
 
 TEST_F(ToolsInEditor, ValuePickerOverThePreview) {
