@@ -1,9 +1,13 @@
 // Mixer work per audio period (512 frames at 48 kHz): a 44.1 kHz song, resampled at the given
-// rate, under N overlapping hit sounds. Time per iteration = µs per period.
+// rate (or time-stretched, keeping its pitch), under N overlapping hit sounds. Time per iteration
+// = µs per period; period_pct is the mix's time as a share (%) of the period's 10.7 ms of sound,
+// and worst_us the slowest single period (the stretcher works in blocks, so some cost more).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -19,11 +23,13 @@ void BM_MixPeriod(benchmark::State& state) {
   platform::Mixer m(48000);
   m.set_song(platform::make_tone(440, 600, 44100, 0.4));  // long enough never to end
   m.set_pitch(rate);
+  m.set_keep_pitch(state.range(2) != 0);
   m.play();
   auto hit = platform::make_tone(1760, 0.5, 48000, 0.6);
   std::vector<float> out(512 * 2);
   for (int i = 0; i < hits; ++i) m.play_sound(hit, 0.8f);
   for (int i = 0; i < 8; ++i) m.mix(out.data(), 512);  // resampler warmed up
+  double worst = 0, total = 0;
   for (auto _ : state) {
     // A hit lasts ~47 periods; top the voices up outside the timed part when some end.
     if (m.active_sounds() < hits) {
@@ -31,9 +37,18 @@ void BM_MixPeriod(benchmark::State& state) {
       while (m.active_sounds() < hits) m.play_sound(hit, 0.8f);
       state.ResumeTiming();
     }
+    const auto t0 = std::chrono::steady_clock::now();
     m.mix(out.data(), 512);
     benchmark::DoNotOptimize(out.data());
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    worst = std::max(worst, us);
+    total += us;
   }
+  constexpr double kPeriodUs = 512 * 1e6 / 48000;
+  state.counters["period_pct"] =
+      benchmark::Counter(total / kPeriodUs * 100, benchmark::Counter::kAvgIterations);
+  state.counters["worst_us"] = worst;
 }
 
 // Decoding a 3-minute 44.1 kHz stereo song in full, as opening a chart does.
@@ -71,11 +86,15 @@ void BM_DecodeSong(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeSong)->ArgName("mp3")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixPeriod)
-    ->ArgNames({"hits", "rate_pct"})
-    ->Args({32, 125})
-    ->Args({0, 125})
-    ->Args({32, 100})
-    ->Args({0, 100})
+    ->ArgNames({"hits", "rate_pct", "keep_pitch"})
+    ->Args({32, 125, 0})
+    ->Args({0, 125, 0})
+    ->Args({32, 100, 0})
+    ->Args({0, 100, 0})
+    ->Args({32, 50, 1})
+    ->Args({32, 75, 1})
+    ->Args({32, 125, 1})
+    ->Args({0, 75, 1})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

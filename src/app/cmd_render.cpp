@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/command.h"
+#include "app/render_args.h"
 #include "core/beat_time.h"
 #include "core/settings.h"
 #include "platform/app_loop.h"
@@ -16,48 +17,27 @@
 
 namespace {
 
-bool number(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && *end == '\0' && std::isfinite(out);
-}
-
-int fail(const std::string& why) {
-  std::fprintf(stderr, "orvalith render: %s\n", why.c_str());
-  return 2;
-}
-
 int run(const std::vector<std::string>& args) {
-  std::string dir, out;
+  std::string out;
   double at = 0;
   bool have_at = false;
   int width = 1920, height = 1080;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) return false;
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--at") {
-      if (!value(v) || !number(v, at)) return fail("--at wants seconds, e.g. --at 12.5");
-      have_at = true;
-    } else if (a == "--out") {
-      if (!value(out) || out.empty()) return fail("--out wants a PNG file");
-    } else if (a == "--size") {
-      if (!value(v) || !platform::parse_size(v, width, height))
-        return fail("--size wants WIDTHxHEIGHT, e.g. 1280x720");
-    } else if (dir.empty() && a.rfind("--", 0) != 0) {
-      dir = a;
-    } else {
-      return fail("unexpected argument '" + a + "'");
-    }
-  }
+  app::RenderArgs r("render");
+  r.value(
+      "--at",
+      [&](const std::string& v) {
+        if (!app::parse_number(v, at)) return false;
+        have_at = true;
+        return true;
+      },
+      "--at wants seconds, e.g. --at 12.5");
+  r.out_file(out, "a PNG file");
+  r.size(width, height);
+  if (!r.read(args)) return r.bad_options;
+  const std::string dir = r.chart_dir();
   if (dir.empty() || !have_at || out.empty())
-    return fail("usage: render CHART_DIR --at T --out FILE.png [--size WxH]");
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return fail("not a chart folder: " + dir);
+    return r.fail("usage: render CHART_DIR --at T --out FILE.png [--size WxH]");
+  if (!r.chart_dir_is_folder()) return r.bad_options;
 
   // Reads the settings and the saved skin but writes nothing: no data folder, no demo chart copy,
   // no settings save.
@@ -70,7 +50,7 @@ int run(const std::vector<std::string>& args) {
   config.height = height;
   platform::App app;
   std::string error;
-  if (!app.open(config, &error)) return fail(error);
+  if (!app.open(config, &error)) return r.fail(error);
 
   auto clock = std::make_shared<core::ScriptedClock>();
   play::PlayAudio audio;

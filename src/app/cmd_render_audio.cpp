@@ -8,62 +8,37 @@
 #include <filesystem>
 
 #include "app/command.h"
+#include "app/render_args.h"
 #include "core/settings.h"
 #include "play/render_audio.h"
 #include "play/runtime.h"
 
 namespace {
 
-bool number(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && *end == '\0' && std::isfinite(out);
-}
-
-int fail(const std::string& why) {
-  std::fprintf(stderr, "orvalith render-audio: %s\n", why.c_str());
-  return 2;
-}
-
 int run(const std::vector<std::string>& args) {
   play::AudioRenderOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) return false;
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--from" || a == "--to") {
-      double t = 0;
-      if (!value(v) || !number(v, t) || t < 0)
-        return fail(a + " wants seconds of chart time, e.g. " + a + " 12.5");
-      (a == "--from" ? o.from : o.to) = t;
-    } else if (a == "--out") {
-      if (!value(o.out) || o.out.empty()) return fail("--out wants a WAV file");
-    } else if (a == "--no-song") {
-      o.song = false;
-    } else if (a == "--rate") {
-      double r = 0;
-      if (!value(v) || !number(v, r) || r < 0.1 || r > 4)
-        return fail("--rate wants a playback rate from 0.1 to 4, e.g. --rate 0.75");
-      o.rate = r;
-    } else if (a == "--keep-pitch") {
-      o.keep_pitch = true;
-    } else if (o.chart_dir.empty() && a.rfind("--", 0) != 0) {
-      o.chart_dir = a;
-    } else {
-      return fail("unexpected argument '" + a + "'");
-    }
-  }
+  app::RenderArgs r("render-audio");
+  r.seconds("--from", o.from);
+  r.seconds("--to", o.to);
+  r.out_file(o.out, "a WAV file");
+  r.flag("--no-song", [&o] { o.song = false; });
+  r.value(
+      "--rate",
+      [&o](const std::string& v) {
+        double rate = 0;
+        if (!app::parse_number(v, rate) || rate < 0.1 || rate > 4) return false;
+        o.rate = rate;
+        return true;
+      },
+      "--rate wants a playback rate from 0.1 to 4, e.g. --rate 0.75");
+  r.flag("--keep-pitch", [&o] { o.keep_pitch = true; });
+  if (!r.read(args)) return r.bad_options;
+  o.chart_dir = r.chart_dir();
   if (o.chart_dir.empty() || o.out.empty())
-    return fail(
+    return r.fail(
         "usage: render-audio CHART_DIR --out FILE.wav [--from T0] [--to T1] [--no-song] [--rate R] "
         "[--keep-pitch]");
-  std::error_code ec;
-  if (!std::filesystem::is_directory(o.chart_dir, ec))
-    return fail("not a chart folder: " + o.chart_dir);
+  if (!r.chart_dir_is_folder()) return r.bad_options;
 
   // The saved volume and skin, read but never written.
   Option.load_file();
@@ -76,13 +51,14 @@ int run(const std::vector<std::string>& args) {
     last = now;
     std::fprintf(stderr, "render-audio: %.1f / %.1f s\n", done, total);
   };
-  play::AudioRenderResult r = play::render_chart_audio(o);
-  if (!r.ok) {
-    std::fprintf(stderr, "orvalith render-audio: %s\n", r.error.c_str());
+  play::AudioRenderResult done = play::render_chart_audio(o);
+  if (!done.ok) {
+    std::fprintf(stderr, "orvalith render-audio: %s\n", done.error.c_str());
     return 1;
   }
   std::fprintf(stderr, "render-audio: wrote %s (%.2f s at %d Hz, chart %.2f to %.2f s)\n",
-               o.out.c_str(), static_cast<double>(r.frames) / r.rate, r.rate, r.from, r.to);
+               o.out.c_str(), static_cast<double>(done.frames) / done.rate, done.rate, done.from,
+               done.to);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/command.h"
+#include "app/render_args.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/app_loop.h"
@@ -22,24 +23,6 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-bool number(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && *end == '\0' && std::isfinite(out);
-}
-
-bool whole(const std::string& s, int lo, int hi, int& out) {
-  double v = 0;
-  if (!number(s, v) || v != std::floor(v) || v < lo || v > hi) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
-int fail(const std::string& why) {
-  std::fprintf(stderr, "orvalith render-video: %s\n", why.c_str());
-  return 2;
-}
-
 std::string clock_text(double seconds) {
   const long s = std::lround(std::max(0.0, seconds));
   char buf[32];
@@ -49,46 +32,26 @@ std::string clock_text(double seconds) {
 
 int run(const std::vector<std::string>& args) {
   video::VideoOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) return false;
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--from" || a == "--to") {
-      double t = 0;
-      if (!value(v) || !number(v, t) || t < 0)
-        return fail(a + " wants seconds of chart time, e.g. " + a + " 12.5");
-      (a == "--from" ? o.from : o.to) = t;
-    } else if (a == "--out") {
-      if (!value(o.out) || o.out.empty()) return fail("--out wants an MP4 file");
-    } else if (a == "--size") {
-      if (!value(v) || !platform::parse_size(v, o.width, o.height))
-        return fail("--size wants WIDTHxHEIGHT, e.g. 1280x720");
-    } else if (a == "--fps") {
-      if (!value(v) || !whole(v, 1, 240, o.fps))
-        return fail("--fps wants frames a second, 1 to 240");
-    } else if (a == "--crf") {
-      if (!value(v) || !whole(v, 0, 51, o.crf))
-        return fail("--crf wants a quality from 0 (lossless) to 51 (worst); 20 by default");
-    } else if (a == "--no-song") {
-      o.song = false;
-    } else if (o.chart_dir.empty() && a.rfind("--", 0) != 0) {
-      o.chart_dir = a;
-    } else {
-      return fail("unexpected argument '" + a + "'");
-    }
-  }
+  app::RenderArgs r("render-video");
+  r.seconds("--from", o.from);
+  r.seconds("--to", o.to);
+  r.out_file(o.out, "an MP4 file");
+  r.size(o.width, o.height);
+  r.value(
+      "--fps", [&o](const std::string& v) { return app::parse_whole(v, 1, 240, o.fps); },
+      "--fps wants frames a second, 1 to 240");
+  r.value(
+      "--crf", [&o](const std::string& v) { return app::parse_whole(v, 0, 51, o.crf); },
+      "--crf wants a quality from 0 (lossless) to 51 (worst); 20 by default");
+  r.flag("--no-song", [&o] { o.song = false; });
+  if (!r.read(args)) return r.bad_options;
+  o.chart_dir = r.chart_dir();
   if (o.chart_dir.empty() || o.out.empty())
-    return fail(
+    return r.fail(
         "usage: render-video CHART_DIR --out FILE.mp4 [--size WxH] [--fps N] [--from T0] "
         "[--to T1] [--crf Q] [--no-song]");
-  if (o.to >= 0 && o.to <= o.from) return fail("--to must come after --from");
-  std::error_code ec;
-  if (!std::filesystem::is_directory(o.chart_dir, ec))
-    return fail("not a chart folder: " + o.chart_dir);
+  if (o.to >= 0 && o.to <= o.from) return r.fail("--to must come after --from");
+  if (!r.chart_dir_is_folder()) return r.bad_options;
 
   // The saved settings and skin, read but never written.
   Option.load_file();
@@ -102,7 +65,7 @@ int run(const std::vector<std::string>& args) {
   config.height = o.height;
   platform::App app;
   std::string error;
-  if (!app.open(config, &error)) return fail(error);
+  if (!app.open(config, &error)) return r.fail(error);
   app.frame(0);
 
   video::VideoRender job;

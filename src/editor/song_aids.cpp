@@ -40,6 +40,7 @@ void EditorScreen::song_aids_frame() {
   if (!mixer_clock || !mixer_clock->loaded()) return;
   platform::Mixer& mixer = mixer_clock->mixer();
   mixer.set_keep_pitch(audio_aids::keep_pitch_on());
+  play::report_stretch_failure(mixer);
   // The song the preview plays now (the info editor may have changed it).
   if (std::shared_ptr<const platform::SoundData> song = mixer.song()) {
     const audio_aids::SongSamples samples{song, song->samples.data(), song->frames(), song->rate};

@@ -211,6 +211,7 @@ void Mixer::reset_song_state(double seconds) {
 void Mixer::set_song(std::shared_ptr<const SoundData> song) {
   std::lock_guard lock(mutex_);
   song_ = std::move(song);
+  stretch_failed_ = false;
   playing_ = false;
   reset_song_state(0);
 }
@@ -288,12 +289,43 @@ double Mixer::pitch() const {
 
 void Mixer::set_keep_pitch(bool keep) {
   std::lock_guard lock(mutex_);
+  if (keep != keep_pitch_) stretch_failed_ = false;
   keep_pitch_ = keep;
+}
+
+bool Mixer::take_stretch_failure() {
+  std::lock_guard lock(mutex_);
+  if (stretch_failure_told_) return false;
+  stretch_failure_told_ = true;
+  return true;
 }
 
 bool Mixer::keep_pitch() const {
   std::lock_guard lock(mutex_);
   return keep_pitch_;
+}
+
+namespace {
+
+std::unique_ptr<RubberBand::RubberBandStretcher> make_stretcher(int rate, double time_ratio,
+                                                                double pitch_scale) {
+  using RubberBand::RubberBandStretcher;
+  try {
+    return std::make_unique<RubberBandStretcher>(
+        static_cast<size_t>(rate), 2,
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFaster,
+        time_ratio, pitch_scale);
+  } catch (...) {  // out of memory, or a rate it refuses
+    return nullptr;
+  }
+}
+
+std::atomic<StretcherMaker> g_stretcher_maker{make_stretcher};
+
+}  // namespace
+
+void set_stretcher_maker(StretcherMaker maker) {
+  g_stretcher_maker = maker ? maker : make_stretcher;
 }
 
 void Mixer::drop_stretcher() {
@@ -313,10 +345,12 @@ int Mixer::mix_stretched(float* buf, int frames, double ratio) {
   const double time_ratio = 1.0 / ratio;
   const double pitch_scale = static_cast<double>(s.rate) / rate_;
   if (!stretch_ || stretch_rate_ != s.rate) {
-    stretch_ = std::make_unique<RubberBandStretcher>(
-        static_cast<size_t>(s.rate), 2,
-        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFaster,
-        time_ratio, pitch_scale);
+    stretch_ = g_stretcher_maker.load()(s.rate, time_ratio, pitch_scale);
+    if (!stretch_) {
+      stretch_failed_ = true;
+      stretch_failure_told_ = false;
+      return -1;
+    }
     stretch_rate_ = s.rate;
     stretch_primed_ = false;
     if (soxr_) {
@@ -580,8 +614,11 @@ void Mixer::mix_song(float* out, int frames) {
   float* buf = song_buf_.data();
   int got = 0;
 
-  if (keep_pitch_ && pitch_ != 1.0) {
-    got = mix_stretched(buf, frames, ratio);
+  // -1 when no stretcher could be made: the resampler takes over.
+  const int stretched =
+      keep_pitch_ && pitch_ != 1.0 && !stretch_failed_ ? mix_stretched(buf, frames, ratio) : -1;
+  if (stretched >= 0) {
+    got = stretched;
     content_pos_ += got * ratio;
     if (loop_ && total > 0)
       content_pos_ = std::fmod(content_pos_, static_cast<double>(total));

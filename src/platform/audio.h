@@ -49,6 +49,13 @@ std::shared_ptr<SoundData> get_stream(const std::string& path, std::string* erro
 std::shared_ptr<SoundData> make_tone(double freq, double seconds, int rate, float amplitude = 0.5f,
                                      double fade_seconds = 0.002);
 
+// Makes keep-pitch's time-stretcher (rate in frames a second, stereo, real time); null when it
+// cannot be made. Tests put in one that fails; null puts back the real one.
+using StretcherMaker = std::unique_ptr<RubberBand::RubberBandStretcher> (*)(int rate,
+                                                                            double time_ratio,
+                                                                            double pitch_scale);
+void set_stretcher_maker(StretcherMaker maker);
+
 class Mixer {
  public:
   using Clock = std::function<double()>;  // seconds, any origin
@@ -80,6 +87,10 @@ class Mixer {
   // the resampler's place. Positions and one-shot timing stay in song seconds either way.
   void set_keep_pitch(bool keep);
   bool keep_pitch() const;
+  // True once after the stretcher could not be made: the song then goes on through the
+  // resampler (its pitch moves with the rate) until keep-pitch is switched again or a new song
+  // comes. For the caller to tell the charter.
+  bool take_stretch_failure();
   void set_song_volume(float volume);
 
   // Song position (seconds) at the start of the last mixed buffer.
@@ -160,10 +171,12 @@ class Mixer {
   std::vector<float> song_buf_;
   bool keep_pitch_ = false;
   std::unique_ptr<RubberBand::RubberBandStretcher> stretch_;
-  int stretch_rate_ = 0;         // the song rate it was made for
-  bool stretch_primed_ = false;  // start padding fed since the last reset
-  size_t stretch_discard_ = 0;   // output frames still to drop (the stretcher's delay)
-  bool stretch_final_ = false;   // the song's end was handed over
+  bool stretch_failed_ = false;       // not tried again until keep-pitch or the song changes
+  bool stretch_failure_told_ = true;  // take_stretch_failure() has said it
+  int stretch_rate_ = 0;              // the song rate it was made for
+  bool stretch_primed_ = false;       // start padding fed since the last reset
+  size_t stretch_discard_ = 0;        // output frames still to drop (the stretcher's delay)
+  bool stretch_final_ = false;        // the song's end was handed over
   std::vector<float> planar_[2];
 
   // Clock bookkeeping, written by mix(), read by the main thread.

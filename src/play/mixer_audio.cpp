@@ -26,6 +26,12 @@ void report_cut_short(const platform::SoundData& song) {
 
 }  // namespace
 
+void report_stretch_failure(platform::Mixer& mixer) {
+  if (mixer.take_stretch_failure())
+    DebugLayer.add_text(
+        "保持音高不可用：无法创建时间伸缩器，歌曲改为普通变速播放（音高随速度变化）", "warn");
+}
+
 MixerClock::MixerClock(platform::Mixer& mixer) : mixer_(mixer) { silent_since_ = mixer_.now(); }
 
 MixerClock::~MixerClock() {

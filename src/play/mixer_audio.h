@@ -61,6 +61,10 @@ class MixerClock : public core::SongClock {
 // The mixer as a play view's audio: its clock, hit sounds and song end.
 PlayAudio mixer_play_audio(platform::Mixer& mixer, double output_latency = 0);
 
+// Tells the charter, once, when the mixer could not keep the song's pitch (it plays resampled,
+// its pitch moving with the speed). Main thread.
+void report_stretch_failure(platform::Mixer& mixer);
+
 // A skin sound decoded by the platform; the sound lives in SoundClip::data.
 SoundRef sound_from_file(const std::string& path);
 // Pictures and sounds through the platform decoders, for Skins.reload_skins.

@@ -67,6 +67,7 @@ bool ChartRun::open(const AudioRenderOptions& o, std::string* error) {
 
 void ChartRun::step(int frames) {
   wav_->step(frames);
+  report_stretch_failure(*mixer_);
   screen_->process(static_cast<double>(frames) / rate_);
 }
 

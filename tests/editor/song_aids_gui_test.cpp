@@ -4,6 +4,7 @@
 // With ORVALITH_SONG_AID_SHOTS set to a folder, each size leaves a picture of the bars there
 // (docs/screens/song_aids/make.sh).
 #include <gtest/gtest.h>
+#include <rubberband/RubberBandStretcher.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,6 +76,7 @@ class SongAidsGui : public ::testing::TestWithParam<Size> {
     ASSERT_TRUE(ed->opened_workspace());
   }
   void TearDown() override {
+    platform::set_stretcher_maker(nullptr);
     app.set_screen(nullptr);
     play::set_default_audio(nullptr);
     shell::services() = shell::Services{};
@@ -149,6 +151,33 @@ TEST_P(SongAidsGui, BarSwitchesChangeTheEditorAndAreSaved) {
   EXPECT_FALSE(mixer.keep_pitch());
   EXPECT_EQ(saved("editor_keep_pitch"), 0);
   EXPECT_TRUE(audio_aids::metronome_on());
+}
+
+// When the stretcher cannot be made the song still plays, resampled, and the charter is told
+// once, not every frame.
+TEST_P(SongAidsGui, AStretcherThatCannotBeMadeIsToldOnce) {
+  platform::set_stretcher_maker(
+      [](int, double, double) -> std::unique_ptr<RubberBand::RubberBandStretcher> {
+        return nullptr;
+      });
+  const std::string said =
+      "保持音高不可用：无法创建时间伸缩器，歌曲改为普通变速播放（音高随速度变化）";
+  auto times_said = [&] {
+    return std::count_if(DebugLayer.all.begin(), DebugLayer.all.end(),
+                         [&](const core::Message& m) { return m.text == said; });
+  };
+  ASSERT_TRUE(tap("工具##left_tab"));
+  ASSERT_TRUE(tap("保持音高"));
+  ed->set_song_speed(0.75);
+  ed->set_playing(true);
+  std::vector<float> out(1024);
+  for (int i = 0; i < 20; ++i) {
+    mixer.mix(out.data(), 512);  // the audio device's side
+    drive.frames(1);
+  }
+  EXPECT_EQ(times_said(), 1);
+  EXPECT_GT(mixer.position(), 0.1) << "the song stopped";
+  EXPECT_TRUE(mixer.keep_pitch());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SongAidsGui,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <rubberband/RubberBandStretcher.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -574,4 +575,46 @@ TEST(Mixer, AStretchedSongStaysOnItsTimesThroughSeeksAndToItsEnd) {
   }
   EXPECT_FALSE(m.playing());
   EXPECT_NEAR((6.0 - (3.3 + 2 * pitch)) / pitch, periods * 512 / 48000.0, 0.2);
+}
+
+TEST(Mixer, WithoutAStretcherKeepingPitchFallsBackToResamplingAndSaysSoOnce) {
+  struct NoStretcher {
+    NoStretcher() {
+      platform::set_stretcher_maker(
+          [](int, double, double) -> std::unique_ptr<RubberBand::RubberBandStretcher> {
+            return nullptr;
+          });
+    }
+    ~NoStretcher() { platform::set_stretcher_maker(nullptr); }
+  };
+  auto song = platform::make_tone(440, 4.0, 44100, 0.5, 0);
+  Mixer plain(48000), failed(48000);
+  for (Mixer* m : {&plain, &failed}) {
+    m->set_song(song);
+    m->set_pitch(0.75);
+    m->play();
+  }
+  failed.set_keep_pitch(true);
+  {
+    NoStretcher seam;
+    EXPECT_FALSE(failed.take_stretch_failure());  // nothing tried yet
+    // The song goes on, exactly as resampled, at the same place: nothing is lost or doubled.
+    EXPECT_EQ(run(failed, 24000), run(plain, 24000));
+    EXPECT_DOUBLE_EQ(failed.position(), plain.position());
+    EXPECT_TRUE(failed.take_stretch_failure());
+    EXPECT_FALSE(failed.take_stretch_failure());
+    run(failed, 4800);
+    EXPECT_FALSE(failed.take_stretch_failure()) << "tried again every period";
+    // Switching keep-pitch again tries again, and a new failure is told again.
+    failed.set_keep_pitch(false);
+    failed.set_keep_pitch(true);
+    run(failed, 512);
+    EXPECT_TRUE(failed.take_stretch_failure());
+  }
+  // With a stretcher to be had, the next switch keeps the pitch.
+  failed.set_keep_pitch(false);
+  failed.set_keep_pitch(true);
+  const auto kept = run(failed, 24000);
+  EXPECT_NEAR(frequency(kept, 48000, 8000), 440, 4.4);
+  EXPECT_FALSE(failed.take_stretch_failure());
 }
