@@ -5,8 +5,11 @@
 // the whole chart text that a plain snapshot would have to write.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "base/files.h"
 #include "chart_gen.h"
@@ -65,24 +68,63 @@ core::NotePtr tap(double beat) {
   return core::note_from_json(r, 1.0);
 }
 
-// One copy after `edit`, timed on the main thread only.
+// This thread's CPU time: on a loaded machine the wall time also counts the time the
+// thread waited for a core.
+double thread_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+double micros(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// The median and the 90th percentile of `v` (microseconds) as counters named `what`_p50/_p90.
+void percentiles(benchmark::State& st, const char* what, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  auto at = [&v](double q) {
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
+  };
+  st.counters[std::string(what) + "_p50_us"] = at(0.5);
+  st.counters[std::string(what) + "_p90_us"] = at(0.9);
+}
+
+// One copy after `edit`, timed on the main thread only: the write's own call (the iteration
+// time), and beside it the frame before it that sees the edit (the tracker's look at the
+// history, the line list and a slice of the counts).
 template <typename Edit>
 void copies(benchmark::State& st, Edit&& edit) {
   Setup& s = setup();
   int k = 0;
+  std::vector<double> writes, frames, cpus;
   for (auto _ : st) {
     s.tracker().writer().wait_idle();
     edit(s, k++);
-    s.ws->advance(0, false);  // the frame that sees the edit
     auto t0 = std::chrono::steady_clock::now();
+    s.ws->advance(0, false);
+    frames.push_back(micros(std::chrono::steady_clock::now() - t0));
+    // The editor waits for the display between frames; the write comes in a later frame.
+    // Without the wait the edit's own work spends the thread's turn and a loaded machine
+    // takes the core away in the middle of the write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto t1 = std::chrono::steady_clock::now();
+    double c1 = thread_cpu_us();
     benchmark::DoNotOptimize(s.tracker().write_now());
-    st.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    double c2 = thread_cpu_us();
+    auto t2 = std::chrono::steady_clock::now();
+    cpus.push_back(c2 - c1);
+    st.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    writes.push_back(micros(t2 - t1));
   }
   s.tracker().writer().wait_idle();
+  percentiles(st, "write", writes);
+  percentiles(st, "frame", frames);
+  percentiles(st, "write_cpu", cpus);
   auto snap = s.tracker().snapshot();
   int whole = 0, heads = 0;
-  for (const auto& l : snap.lines) (l.record ? whole : heads) += l.record || !l.head.is_null();
+  for (const auto& l : snap.lines) (l.whole() ? whole : heads) += l.whole() || !l.head.empty();
   st.counters["lines_whole"] = whole;
   st.counters["head_changes"] = heads;
 }

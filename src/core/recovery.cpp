@@ -47,6 +47,136 @@ std::string copy_path(const std::string& folder, const std::string& which) {
 
 }  // namespace
 
+std::string RecoveryHead::text() const {
+  // Keys in the order a sorted map writes them.
+  std::string out = "{";
+  auto sep = [&out] {
+    if (out.size() > 1) out += ',';
+  };
+  auto str = [&](std::uint8_t f, const char* key, int i) {
+    if (!(fields & f) || !texts) return;
+    sep();
+    out += key;
+    out += dump((*texts)[static_cast<std::size_t>(i)]);
+  };
+  auto num = [&](std::uint8_t f, const char* key, long long v) {
+    if (!(fields & f)) return;
+    sep();
+    out += key;
+    out += std::to_string(v);
+  };
+  if (fields & cover) {
+    sep();
+    out += cover_value ? "\"cover\":true" : "\"cover\":false";
+  }
+  str(group, "\"group\":", 1);
+  str(name, "\"name\":", 0);
+  num(order, "\"order\":", order_value);
+  num(parent, "\"parent\":", parent_value);
+  str(texture, "\"texture\":", 2);
+  str(ui_link, "\"ui_link\":", 3);
+  return out + "}";
+}
+
+namespace {
+// Counts the copy's field writes apart, so copying a line is not taken for an edit.
+struct QuietRevisions {
+  std::uint64_t sink = 0;
+  std::uint64_t* was = revision_sink;
+  QuietRevisions() { revision_sink = &sink; }
+  ~QuietRevisions() { revision_sink = was; }
+};
+}  // namespace
+
+LineRecord::LineRecord(const JudgeLine& l) : copy_(std::make_unique<JudgeLine>(l.id)) {
+  // Only what the record holds: head fields, every channel's events as listed, the notes. The
+  // events and notes sit in one block each (a line has hundreds), and their seconds are left
+  // alone: the record keeps beats.
+  QuietRevisions quiet;
+  JudgeLine& c = *copy_;
+  c.line_name = l.line_name;
+  c.group = l.group;
+  c.line_texture = l.line_texture;
+  c.attach_ui_name = l.attach_ui_name;
+  c.z_order = l.z_order;
+  c.father = l.father;
+  c.is_cover = l.is_cover;
+  c.make_layers(l.event_layers.size());
+
+  std::size_t events = 0;
+  auto count = [&events](const EventLayer& layer) {
+    for (const auto& ch : layer.channels())
+      for (const auto& e : ch.list) events += e != nullptr;
+  };
+  for (const auto& layer : l.event_layers) count(*layer);
+  if (l.extended) count(*l.extended);
+  std::shared_ptr<Event[]> block(new Event[events]);
+  std::size_t used = 0;
+  auto copy_list = [&](const EventManager& from, EventManager& to) {
+    to.list.reserve(from.list.size());
+    for (const auto& e : from.list) {
+      if (!e) continue;
+      Event& x = block[used];
+      x.start_time = e->start_time;
+      x.end_time = e->end_time;
+      x.start_value = e->start_value;
+      x.end_value = e->end_value;
+      x.easing_mode = e->easing_mode;
+      x.easing_type = e->easing_type;
+      x.link_group = e->link_group;
+      x.type = e->type;
+      if (e->extra) {
+        // Not the parsed formula: the record keeps its text.
+        x.extra = std::make_unique<EventExtra>();
+        x.extra->start_color = e->extra->start_color;
+        x.extra->end_color = e->extra->end_color;
+        x.extra->start_text = e->extra->start_text;
+        x.extra->end_text = e->extra->end_text;
+        x.extra->bezier_points = e->extra->bezier_points;
+        x.extra->custom_function = e->extra->custom_function;
+      }
+      to.list.emplace_back(block, &x);
+      ++used;
+    }
+  };
+  for (std::size_t i = 0; i < l.event_layers.size(); ++i)
+    for (Channel ch : EventLayer::types_list)
+      copy_list(*l.event_layers[i]->channel(ch), *c.event_layers[i]->channel(ch));
+  if (l.extended)
+    for (Channel ch : EventLayer::types_list_extended)
+      copy_list(*l.extended->channel(ch), *c.extended->channel(ch));
+
+  std::shared_ptr<Note[]> notes(new Note[l.notes.size()]);
+  c.notes.reserve(l.notes.size());
+  for (std::size_t i = 0; i < l.notes.size(); ++i) {
+    const Note* n = l.notes[i].get();
+    if (!n) continue;
+    Note& x = notes[i];
+    x.start_time = n->start_time;
+    x.end_time = n->end_time;
+    x.type = n->type;
+    x.above = n->above;
+    x.alpha = n->alpha;
+    x.size = n->size;
+    x.speed = n->speed;
+    x.visible_time = n->visible_time;
+    x.y_offset = n->y_offset;
+    x.position_x = n->position_x;
+    x.fake = n->fake;
+    c.notes.emplace_back(notes, &x);
+  }
+}
+
+LineRecord::~LineRecord() = default;
+
+const std::string& LineRecord::text() const {
+  std::call_once(once_, [this] {
+    text_ = write_line_text(*copy_);
+    copy_.reset();
+  });
+  return text_;
+}
+
 RecoveryBase hash_chart_file(const std::string& folder, const std::string& file) {
   RecoveryBase b;
   b.file = file;
@@ -60,9 +190,23 @@ RecoveryBase hash_chart_file(const std::string& folder, const std::string& file)
 
 std::string recovery_text(const RecoverySnapshot& s, const RecoveryBase& base,
                           const std::string& written) {
-  std::size_t total = 4096;
-  for (const auto& l : s.lines) total += l.record ? l.record->size() + 2 : 16;
   std::string out;
+  recovery_text(s, base, written, out);
+  return out;
+}
+
+void recovery_text(const RecoverySnapshot& s, const RecoveryBase& base, const std::string& written,
+                   std::string& out) {
+  out.clear();
+  std::size_t total = 4096;
+  auto record_of = [](const RecoveryLine& l) -> const std::string* {
+    if (l.record) return l.record.get();
+    return l.later ? &l.later->text() : nullptr;
+  };
+  for (const auto& l : s.lines) {
+    const std::string* r = record_of(l);
+    total += r ? r->size() + 2 : 16;
+  }
   out.reserve(total);
   nlohmann::json b = {{"file", base.file}, {"size", base.size}, {"hash", hex(base.hash)}};
   if (!base.known) b = nullptr;
@@ -76,19 +220,23 @@ std::string recovery_text(const RecoverySnapshot& s, const RecoveryBase& base,
   out += ",\"lines\":[";
   for (std::size_t i = 0; i < s.lines.size(); ++i) {
     const RecoveryLine& l = s.lines[i];
+    const std::string* record = record_of(l);
     if (i) out += ",\n";
-    if (l.base >= 0 && (l.head.is_null() || l.head.empty())) {
+    if (l.base >= 0 && l.head.empty()) {
       out += std::to_string(l.base);
     } else if (l.base >= 0) {
-      out += "{\"base\":" + std::to_string(l.base) + ",\"head\":" + dump(l.head) + "}";
-    } else if (l.head.is_object() && !l.head.empty() && l.record) {
-      out += "{\"head\":" + dump(l.head) + ",\"record\":" + *l.record + "}";
+      out += "{\"base\":" + std::to_string(l.base) + ",\"head\":" + l.head.text() + "}";
+    } else if (!l.head.empty() && record) {
+      out += "{\"head\":" + l.head.text() + ",\"record\":";
+      out += *record;
+      out += '}';
+    } else if (record) {
+      out += *record;
     } else {
-      out += l.record ? *l.record : std::string("null");
+      out += "null";
     }
   }
   out += "],\"written\":" + dump(written) + "}\n";
-  return out;
 }
 
 // [SECTION] Rebuilding a chart from a copy.
@@ -403,6 +551,13 @@ void RecoveryWriter::write(RecoverySnapshot snapshot) {
         std::make_shared<RecoverySnapshot>(std::move(snapshot))});
 }
 
+std::vector<RecoveryLine> RecoveryWriter::spare_lines() {
+  std::lock_guard lock(mu_);
+  std::vector<RecoveryLine> v = std::move(spare_);
+  spare_.clear();
+  return v;
+}
+
 void RecoveryWriter::clear(const std::string& folder) {
   push({Job::clear, with_slash(folder), "", nullptr});
 }
@@ -437,6 +592,7 @@ std::string RecoveryWriter::last_error() const {
 }
 
 void RecoveryWriter::run() {
+  std::string text;
   for (;;) {
     Job job;
     {
@@ -474,7 +630,9 @@ void RecoveryWriter::run() {
         std::string dir = keep_dir(job.folder);
         fs::create_directory(dir, ec);
         base::remove_leftovers(dir);
-        std::string text = recovery_text(*job.snapshot, b, local_time_stamp());
+        // The text's room is kept from one copy to the next: giving a big block back to the
+        // system and asking again each time stalls the editor's own allocations.
+        recovery_text(*job.snapshot, b, local_time_stamp(), text);
         if (!base::write_file_atomic(dir + kRecoveryFile, text, &error)) break;
         std::lock_guard lock(mu_);
         ++writes_;
@@ -486,6 +644,13 @@ void RecoveryWriter::run() {
       case Job::set_aside:
         if (auto r = discard_recovery(job.folder); !r) error = r.error;
         break;
+    }
+    if (job.snapshot) {
+      // The lines' records are let go here, and the list's room goes back for the next copy.
+      job.snapshot->lines.clear();
+      std::lock_guard lock(mu_);
+      if (job.snapshot->lines.capacity() > spare_.capacity())
+        spare_ = std::move(job.snapshot->lines);
     }
     {
       std::lock_guard lock(mu_);

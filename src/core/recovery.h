@@ -5,6 +5,7 @@
 // list, info and editor data are kept whole. So a copy costs the changed lines, not the chart.
 // It is written atomically by a worker thread; a kill during a write leaves the previous copy.
 // Reopening rebuilds the chart from the saved file and the copy, and loads it to check it.
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,10 +31,49 @@ struct RecoveryBase {
 };
 RecoveryBase hash_chart_file(const std::string& folder, const std::string& file);
 
+// Head fields of a line that differ from the record they go with, as plain values: the
+// editor only notes them, the writer's thread turns them into text.
+struct RecoveryHead {
+  enum Field : std::uint8_t {
+    name = 1,
+    group = 2,
+    texture = 4,
+    ui_link = 8,
+    parent = 16,
+    order = 32,
+    cover = 64,
+  };
+  std::uint8_t fields = 0;  // which of the values below count
+  int parent_value = -1, order_value = 0;
+  bool cover_value = false;
+  // Name, group, texture and UI link, only when one of them changed (renames are rare, parent
+  // changes after a deletion are not).
+  std::unique_ptr<std::array<std::string, 4>> texts;
+  bool empty() const { return fields == 0; }
+  std::string text() const;  // the JSON object of the fields, "{}" when none
+};
+
+// A line's record taken from a copy of the line: the copy is made at once (cheap), the text
+// only when first asked for, on whichever thread asks (the writer's). Asking is thread-safe.
+class LineRecord {
+ public:
+  explicit LineRecord(const JudgeLine& line);
+  ~LineRecord();
+  const std::string& text() const;
+
+ private:
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<JudgeLine> copy_;
+  mutable std::string text_;
+};
+
 struct RecoveryLine {
-  int base = -1;                              // >= 0: that line of the saved chart
-  nlohmann::json head;                        // with base: head fields that differ (or null)
-  std::shared_ptr<const std::string> record;  // base < 0: the line's whole record
+  int base = -1;      // >= 0: that line of the saved chart
+  RecoveryHead head;  // head fields that differ from the saved line or from the record
+  // base < 0: the line's whole record, as text or as a copy still to be written out.
+  std::shared_ptr<const std::string> record;
+  std::shared_ptr<const LineRecord> later;
+  bool whole() const { return base < 0 && (record || later); }
 };
 
 struct RecoverySnapshot {
@@ -48,6 +88,9 @@ struct RecoverySnapshot {
 // the caller avoids (the tracker keeps every line whole until the base is known).
 std::string recovery_text(const RecoverySnapshot& s, const RecoveryBase& base,
                           const std::string& written);
+// The same into `out`, whose room is reused.
+void recovery_text(const RecoverySnapshot& s, const RecoveryBase& base, const std::string& written,
+                   std::string& out);
 
 // What a chart folder offers: the pending copy, the one put aside, neither.
 struct RecoveryInfo {
@@ -89,6 +132,9 @@ class RecoveryWriter {
   // The saved chart file the next copies build on (after opening and after every save).
   void rebase(const std::string& folder, const std::string& chart);
   void write(RecoverySnapshot snapshot);
+  // An empty list of lines with room from an earlier copy, so building a copy does not have
+  // to ask for a big block each time.
+  std::vector<RecoveryLine> spare_lines();
   // Clears the copies of `folder` (after a save).
   void clear(const std::string& folder);
   // Puts a pending copy aside (opening a chart whose copy was not offered).
@@ -116,6 +162,7 @@ class RecoveryWriter {
   std::deque<Job> jobs_;
   bool busy_ = false, stop_ = false;
   RecoveryBase base_;
+  std::vector<RecoveryLine> spare_;
   int writes_ = 0, rebasing_ = 0;
   std::string error_;
   std::thread thread_;

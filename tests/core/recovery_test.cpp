@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "base/files.h"
 #include "core/chart_file.h"
@@ -80,7 +81,8 @@ TEST_F(RecoveryTest, RebuildsTheEditedChartFromTheSavedOneAndRefusesAStaleBase) 
   core::RecoveryWriter w;
   w.rebase(folder(), "chart.json");
   auto s = snapshot_of(2);
-  s.lines[3].head = {{"parent", 2}};  // a head change on a line kept by number
+  s.lines[3].head.fields = core::RecoveryHead::parent;  // a head change on a line kept by number
+  s.lines[3].head.parent_value = 2;
   scene.lines_list[3]->father = 2;
   w.write(std::move(s));
   w.wait_idle();
@@ -105,6 +107,50 @@ TEST_F(RecoveryTest, RebuildsTheEditedChartFromTheSavedOneAndRefusesAStaleBase) 
   auto before = base::read_file(folder() + "chart.json");
   EXPECT_FALSE(core::apply_recovery(folder(), core::kRecoveryFile));
   EXPECT_EQ(base::read_file(folder() + "chart.json"), before);
+}
+
+// A line's record is taken from a copy made at once and written out later on the writer's
+// thread: it must hold every value a save writes, as the line stood when the copy was made.
+TEST_F(RecoveryTest, ALineRecordIsTheLineAsItStoodWhenCopied) {
+  json layer = {{"position_x", {fixture::ev(0, 1, 5, 9, 7), fixture::ev(2, 3, 1, 2)}},
+                {"alpha", {fixture::ev(0, 4, 0.25, 1.0, 3)}}};
+  layer["position_x"][1]["easing_mode"] = 1;
+  layer["position_x"][1]["easing_value"] = {0.1, -0.5, 0.9, 1.5};
+  layer["alpha"][0]["easing_mode"] = 2;
+  layer["alpha"][0]["easing_value"] = "x*x";
+  layer["alpha"][0]["link_group"] = 3;
+  json extended = {{"color", {fixture::ev(0, 1, {10, 20, 30}, {200, 100, 0})}},
+                   {"text", {fixture::ev(0, 2, "前", "后 \"q\"")}},
+                   {"scale_x", {fixture::ev(1, 2, 0.5, 2.0)}}};
+  json hold = fixture::note(2, 1, 2.5, false, 1.5);
+  hold["alpha"] = 0.5;
+  hold["fake"] = true;
+  hold["position_x"] = -123.4567;
+  hold["size"] = 1.25;
+  hold["visible_time"] = 3.0;
+  hold["offset_y"] = 12.0;
+  json rec = fixture::line(layer, {{"name", "名字"},
+                                   {"group", "G"},
+                                   {"texture", "t.png"},
+                                   {"parent", 0},
+                                   {"order", 4},
+                                   {"cover", true},
+                                   {"ui_link", "combo"},
+                                   {"extended_events", extended},
+                                   {"notes", {fixture::note(1, 1, 1), hold}}});
+  ASSERT_TRUE(scene.load_chart(fixture::chart({fixture::line(), rec})));
+  core::JudgeLine& l = *scene.lines_list[1];
+  const std::string before = core::write_line_text(l);
+
+  const std::uint64_t revision = core::model_revision;
+  core::LineRecord record(l);
+  EXPECT_EQ(core::model_revision, revision) << "copying a line is not an edit";
+  l.line_name = "later";
+  l.notes[1]->size = 3.0;
+  l.layer(0)->channel(core::Channel::alpha)->list[0]->end_value = 0.0;
+  std::string text;
+  std::thread([&] { text = record.text(); }).join();
+  EXPECT_EQ(text, before);
 }
 
 TEST_F(RecoveryTest, ApplyKeepsTheSavedFilesAsAVersionAndDiscardKeepsTheCopyAside) {

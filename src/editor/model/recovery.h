@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the recovery copy of unsaved edits up to date while the editor is open. The main thread
-// only finds which lines changed and writes those lines' records; the worker joins them with the
-// rest and writes the file, so a write costs the changed lines, never the whole chart.
+// only finds which lines changed and copies those lines' values; the worker writes their records,
+// joins them with the rest and writes the file, so a write costs the changed lines, never the
+// whole chart.
 //
 // A line counts as changed when the model moved during a frame in which it was the edited line,
 // when an undo or redo steps over an action made while it was edited, or when its count of notes
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/beat_time.h"
@@ -25,8 +25,9 @@ class RecoveryTracker {
  public:
   // Seconds between copies while edits go on: with the worker's write, the most a kill loses.
   static constexpr double kInterval = 2.0;
-  // Lines whose counts of notes and events are compared each frame.
-  static constexpr std::size_t kGuardPerFrame = 64;
+  // Seconds in which the count guard looks at every line once (at least kGuardMin a frame).
+  static constexpr double kGuardRound = 1.0;
+  static constexpr std::size_t kGuardMin = 16;
 
   RecoveryTracker(core::PlayScene& scene, EditorState& state, UndoRedoManager& history);
   ~RecoveryTracker();
@@ -49,28 +50,32 @@ class RecoveryTracker {
     std::string name, group, texture, ui_link;
     int parent = -1, order = 0;
     bool cover = false;
-    friend bool operator==(const Head&, const Head&) = default;
   };
+  // One per line of the scene, in the scene's order as of the last sync(), so the scan at each
+  // write walks a flat list.
   struct Line {
     std::weak_ptr<core::JudgeLine> line;
     int base = -1;              // its number in the saved chart, -1 once its body changed
     Head base_head, text_head;  // as saved; as in `text`
     std::uint64_t shape = 0;    // counts of notes and events, mixed
     bool dirty = false;
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const core::LineRecord> text;
   };
   static Head head_of(const core::JudgeLine& l);
   static bool same_head(const Head& h, const core::JudgeLine& l);
   static std::uint64_t shape_of(const core::JudgeLine& l);
-  static nlohmann::json head_diff(const Head& from, const Head& to);
-  Line& entry(const core::JudgeLinePtr& l);
+  static core::RecoveryHead head_diff(const Head& from, const core::JudgeLine& to);
+  // Brings lines_ in step with the scene's list (lines added, removed or moved).
+  void sync();
   void mark(const std::shared_ptr<core::JudgeLine>& l);
-  void observe();
+  // Notes what moved since the last look, the count guard looking at `guard` more lines.
+  void observe(std::size_t guard);
+  core::RecoverySnapshot build();
 
   core::PlayScene& scene_;
   EditorState& state_;
   UndoRedoManager& history_;
-  std::unordered_map<const core::JudgeLine*, Line> lines_;
+  std::vector<Line> lines_;
   // Lines edited while each action of the history was made, by its index.
   std::vector<std::vector<std::weak_ptr<core::JudgeLine>>> action_lines_;
   std::vector<std::weak_ptr<core::JudgeLine>> since_action_;
