@@ -135,11 +135,13 @@ const std::array<EaseFunction, 31> ease_functions = {
     easeInOutBack,  easeInElastic, easeOutElastic, easeInOutElastic, easeInBounce, easeOutBounce,
     easeInOutBounce};
 
-double get_ease(int num, double x) {
-  if (num >= 1 && num <= 31) return ease_functions[num - 1](x);
-  if (num <= 0 && num >= -30) return ease_functions[30 + num](x);
-  return x;
+int ease_index(int num) {
+  if (num >= 1 && num <= 31) return num - 1;
+  if (num <= 0 && num >= -30) return 30 + num;
+  return 0;
 }
+
+double get_ease(int num, double x) { return ease_functions[ease_index(num)](x); }
 
 int ease_number(std::string_view name) { return position_in(ease_list, name); }
 

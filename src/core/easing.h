@@ -24,6 +24,8 @@ extern const std::array<EaseFunction, 31> ease_functions;
 // easeInOutBounce), which is how files carrying ease 0 have always played; any other number
 // outside 1..31 plays linear.
 double get_ease(int num, double x);
+// The entry of ease_functions get_ease uses for `num` (linear for numbers it plays linear).
+int ease_index(int num);
 
 // Legacy number to ease number; 0 outside 1..29.
 int legacy_to_ease(int legacy);

@@ -291,13 +291,13 @@ void EventManager::set_window() {
       static_cast<int>(list.size()), current_idx, [this](int i) { return starts_[i]; }, win_lo_,
       win_hi_);
   if (current) {
-    cs_ = current->start_time_second;
-    span_ = current->end_time_second - current->start_time_second;
-    sv_ = current->start_value;
-    dv_ = current->end_value - current->start_value;
-    mode_ = current->easing_mode;
-    ease_ = current->easing_type;
-    formula_ = current->extra ? current->extra->parsed.get() : nullptr;
+    ramp_.start = current->start_time_second;
+    ramp_.span = current->end_time_second - current->start_time_second;
+    ramp_.from = current->start_value;
+    ramp_.change = current->end_value - current->start_value;
+    ramp_.mode = current->easing_mode;
+    ramp_.ease = current->easing_type;
+    ramp_.formula = current->extra ? current->extra->parsed.get() : nullptr;
   }
   last_p_ = -1;
   rev_ = model_revision;
@@ -360,12 +360,10 @@ void EventManager::update(double now) {
       get_value(now);
       return;
     }
-    double p = bound((now - cs_) / span_);
+    double p = ramp_progress(now, ramp_.start, ramp_.span);
     if (p == last_p_) return;  // settled at its end value (NaN never matches)
     last_p_ = p;
-    double e = mode_ == 2 ? (formula_ ? formula_->eval(p) : p) : get_ease(ease_, p);
-    double v = sv_ + dv_ * e;
-    value = std::isfinite(v) ? v : 0.0;
+    value = ramp_value(ramp_.from, ramp_.change, ramp_.eased(p));
     return;
   }
   const int n = static_cast<int>(list.size());
@@ -412,7 +410,12 @@ void EventManager::update(double now) {
 }
 
 bool EventManager::is_static() const {
-  if (type == Channel::speed) return points.empty();
+  if (type == Channel::speed) {
+    // A point of speed 0 at floor 0 adds a zero to a floor position, which changes no sum.
+    for (const SpeedPoint& p : points)
+      if (p.start_value != 0.0 || p.floor_position != 0.0) return false;
+    return true;
+  }
   if (list.empty()) return true;
   if (channel_default(type) != 0.0 || type == Channel::color || type == Channel::text) return false;
   // 0 + 0 × anything eased is +0 (or not a number, which gives 0 too); a -0 could show.
@@ -425,35 +428,64 @@ bool EventManager::is_static() const {
 
 void EventManager::get_value(double now) {
   const Event& e = *current;
-  double span = e.end_time_second - e.start_time_second;
-  double p = bound((now - e.start_time_second) / span);
+  double p = ramp_progress(now, e.start_time_second, e.end_time_second - e.start_time_second);
   if (type == Channel::color || type == Channel::text) {
-    // A zero-length event shows its end state from its start on.
-    double q = std::isnan(p) ? 1.0 : p;
-    double ease = get_ease(e.easing_type, q);
-    if (!std::isfinite(ease)) ease = q;
+    // Colour and text ease by their number whatever the mode.
+    double ease = look_ease(ease_functions[ease_index(e.easing_type)], p);
     if (type == Channel::color) {
-      Color s = e.start_color(), d = e.end_color();
-      auto mix = [ease](double a, double b) { return a + (b - a) * ease; };
-      color_value = {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), mix(s.a, d.a)};
-      return;
-    }
-    std::string_view st = e.start_text(), en = e.end_text();
-    if (st == en) {
-      text_value = st;
-    } else if (en.starts_with(st)) {
-      long long ls = utf8_length(st), le = utf8_length(en);
-      text_value = utf8_prefix(en, static_cast<long long>(ls + (le - ls) * ease));
-    } else if (st.starts_with(en)) {
-      long long ls = utf8_length(st), le = utf8_length(en);
-      text_value = utf8_prefix(st, static_cast<long long>(le + (ls - le) * (1 - ease)));
+      color_value = mix_color(e.start_color(), e.end_color(), ease);
     } else {
-      text_value = ease <= 0.5 ? st : en;
+      TextRamp r(e.start_text(), e.end_text());
+      text_value = r.text(r.step(ease));
     }
     return;
   }
-  double v = e.start_value + (e.end_value - e.start_value) * e.eased(p);
-  value = std::isfinite(v) ? v : 0.0;
+  value = ramp_value(e.start_value, e.end_value - e.start_value, e.eased(p));
+}
+
+Color mix_color(const Color& s, const Color& d, double ease) {
+  auto mix = [ease](double a, double b) { return a + (b - a) * ease; };
+  return {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), mix(s.a, d.a)};
+}
+
+TextRamp::TextRamp(std::string_view from, std::string_view to) : from_(from), to_(to) {
+  if (from == to) return;
+  if (to.starts_with(from))
+    kind_ = Kind::grow;
+  else if (from.starts_with(to))
+    kind_ = Kind::shrink;
+  else
+    kind_ = Kind::swap;
+  if (kind_ != Kind::swap) {
+    from_len_ = static_cast<long long>(utf8_length(from));
+    to_len_ = static_cast<long long>(utf8_length(to));
+  }
+}
+
+long long TextRamp::step(double e) const {
+  switch (kind_) {
+    case Kind::grow:
+      return static_cast<long long>(from_len_ + (to_len_ - from_len_) * e);
+    case Kind::shrink:
+      return static_cast<long long>(to_len_ + (from_len_ - to_len_) * (1 - e));
+    case Kind::swap:
+      return e <= 0.5 ? 0 : 1;
+    default:
+      return 0;
+  }
+}
+
+std::string_view TextRamp::text(long long step) const {
+  switch (kind_) {
+    case Kind::grow:
+      return utf8_prefix(to_, step);
+    case Kind::shrink:
+      return utf8_prefix(from_, step);
+    case Kind::swap:
+      return step == 0 ? from_ : to_;
+    default:
+      return from_;
+  }
 }
 
 std::size_t utf8_length(std::string_view text) {

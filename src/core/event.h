@@ -143,13 +143,64 @@ struct Repair {
   bool kept() const { return !swapped && !clipped && !removed; }
 };
 
+// A number channel's value for eased progress e (a result that is not finite shows as 0).
+inline double ramp_value(double from, double change, double e) {
+  double v = from + change * e;
+  return std::isfinite(v) ? v : 0.0;
+}
+
+// Progress of an event from `start` lasting `span` at `now`, in [0, 1] (not a number for a
+// zero-length event at its start).
+inline double ramp_progress(double now, double start, double span) {
+  double p = (now - start) / span;
+  return p < 0 ? 0 : (p > 1 ? 1 : p);
+}
+
+// The numbers a channel eases by while one event governs it, copied out of the event.
+struct Ramp {
+  double start = 0, span = 0, from = 0, change = 0;
+  const CustomFunction* formula = nullptr;  // easing mode 2 (none: plain progress)
+  std::int32_t mode = 0, ease = 1;
+
+  double eased(double p) const {
+    return mode == 2 ? (formula ? formula->eval(p) : p) : get_ease(ease, p);
+  }
+};
+
+// The eased progress a colour or text event shows at progress p: a zero-length event shows its
+// end state, and an ease that gives no number the plain progress.
+inline double look_ease(EaseFunction ease, double p) {
+  double q = std::isnan(p) ? 1.0 : p;
+  double e = ease(q);
+  return std::isfinite(e) ? e : q;
+}
+Color mix_color(const Color& from, const Color& to, double ease);
+
+// How a text event's text follows its eased progress: typed on (or taken back) a code point at
+// a time when one text starts the other, otherwise switched halfway. Views into the event.
+class TextRamp {
+ public:
+  TextRamp() = default;
+  TextRamp(std::string_view from, std::string_view to);
+  // Which text shows at eased progress e, as a number: the same number, the same text.
+  long long step(double e) const;
+  std::string_view text(long long step) const;
+
+ private:
+  enum class Kind : std::uint8_t { same, grow, shrink, swap };
+  std::string_view from_, to_;
+  long long from_len_ = 0, to_len_ = 0;
+  Kind kind_ = Kind::same;
+};
+
 // Add and remove events through add/remove (or a layer), so the cached search window stays right.
 class alignas(64) EventManager {
   // Steady playback reads and writes only the first two cache lines.
   double win_lo_ = 1, win_hi_ = 0;  // while now stays in [lo, hi) the governing event stays
   std::uint64_t rev_ = ~0ull;
   // The current event's numbers, so playback need not touch the event itself.
-  double cs_ = 0, span_ = 0, sv_ = 0, dv_ = 0, last_p_ = -1;
+  Ramp ramp_;
+  double last_p_ = -1;
 
  public:
   double value = 0.0;
@@ -158,8 +209,6 @@ class alignas(64) EventManager {
 
  private:
   bool point_ok_ = false;
-  std::int32_t mode_ = 0, ease_ = 1;
-  const CustomFunction* formula_ = nullptr;
   double point_fp_ = 0, point_v_ = 0, point_s_ = 0;
   double last_now_ = 0.0;  // written every frame: kept in the second line
 
@@ -182,7 +231,11 @@ class alignas(64) EventManager {
   // Sorts by start seconds again after they were recomputed (a tempo change), keeping ties.
   void resort();
   // Forget the cached search window (after touching `list` or point floor positions directly).
-  void invalidate() { win_lo_ = 1, win_hi_ = 0; }
+  // Counts as a change of the model: playback that stepped through the channel looks again.
+  void invalidate() {
+    win_lo_ = 1, win_hi_ = 0;
+    ++*revision_sink;
+  }
   // Removes by identity; false when the event is not here.
   bool remove(const Event* event);
   // Speed channel: files a run of points in time order, each after the points that start with
@@ -196,32 +249,19 @@ class alignas(64) EventManager {
   bool empty() const { return size() == 0; }
   int index_of(const Event* event) const;
   void reload_current();
-  // The frame update for the clock at `now`.
+  // The frame update for the clock at `now`. Until the clock leaves [window_lo, window_hi) the
+  // same event governs (or none, or the same speed point), and a number channel's value is
+  // ramp_value of the ramp's numbers: playback may work it out without the channel.
   void update(double now);
-  // After update(now): the clock range around now over which the value stays as it is, so a
-  // frame inside it need not look ([1, 0) while an event is still easing).
-  void steady_span(double now, double& lo, double& hi) const {
-    lo = win_lo_;
-    hi = win_hi_;
-    if (type == Channel::speed || current_idx < 0 || !current) return;
-    // An event governs: it holds its end state once its progress has reached 1 (colour and
-    // text show the end state of a zero-length event from its start on).
-    bool done;
-    if (type == Channel::color || type == Channel::text) {
-      double p = bound((now - cs_) / span_);
-      done = p == 1 || std::isnan(p);
-    } else {
-      done = last_p_ == 1;  // set by the update that found it there
-    }
-    if (done) {
-      lo = now;
-    } else {
-      lo = 1;
-      hi = 0;
-    }
-  }
+  double window_lo() const { return win_lo_; }
+  double window_hi() const { return win_hi_; }
+  // An event governs (number, colour and text channels).
+  bool governs() const { return current_idx >= 0 && current; }
+  // The governing event's numbers, while governs().
+  const Ramp& ramp() const { return ramp_; }
   // True when no clock can change the value from what an empty channel gives (no events, or
-  // events that hold 0 throughout on a channel whose default is 0).
+  // events that hold 0 throughout on a channel whose default is 0; for speed, no points or only
+  // points of speed 0 at floor 0).
   bool is_static() const;
   // Recomputes value from current at `now`.
   void get_value(double now);

@@ -63,100 +63,188 @@ void JudgeLine::set_father(const std::vector<JudgeLinePtr>& lines) {
 
 void JudgeLine::refresh_live(double now, std::uint64_t edit) {
   live_.clear();
+  live_channels_.clear();
+  std::vector<EventManager*> speeds;
   auto add = [&](EventManager* c) {
     if (!c) return;
     if (c->is_static()) {
       c->update(now);  // its own fields stay true; the line needs nothing of it
       return;
     }
-    live_.push_back({});
-    live_.back().channel = c;
-    live_.back().type = c->type;
+    if (c->type == Channel::speed) {
+      speeds.push_back(c);
+      return;
+    }
+    live_channels_.push_back(c);
   };
   for (const auto& layer : event_layers)
     for (Channel c : {Channel::x, Channel::y, Channel::rotate, Channel::alpha, Channel::speed})
       add(layer->channel(c));
   if (extended)
     for (Channel c : EventLayer::types_list_extended) add(extended->channel(c));
+  live_speed_ = live_channels_.size();
+  live_channels_.insert(live_channels_.end(), speeds.begin(), speeds.end());
+  live_.resize(live_channels_.size());
+  for (std::size_t i = 0; i < live_.size(); ++i) live_[i].type = live_channels_[i]->type;
+  looks_lo_ = 1;
+  looks_hi_ = 0;
   live_color_ = {};
   live_text_ = {};
   live_model_ = model_revision;
   live_edit_ = edit;
 }
 
+void JudgeLine::take_live(LiveChannel& c, EventManager& m, double now) {
+  m.update(now);
+  c.lo = m.window_lo();
+  c.hi = m.window_hi();
+  c.eases = false;
+  if (c.type == Channel::speed) {
+    c.has_point = m.has_point();
+    c.from = m.point_floor();
+    c.value = m.point_value();
+    c.start = m.point_start();
+    return;
+  }
+  if (!m.governs()) {
+    // Nothing governs yet: the channel shows what an empty one does until the clock reaches it.
+    c.value = m.value;
+    if (c.type == Channel::color) live_color_ = m.color_value;
+    if (c.type == Channel::text) live_text_ = m.text_value;
+    return;
+  }
+  const Ramp& r = m.ramp();
+  c.start = r.start;
+  c.span = r.span;
+  c.from = r.from;
+  c.change = r.change;
+  c.eases = true;
+  if (c.type == Channel::color || c.type == Channel::text) {
+    // Colour and text ease by their number whatever the mode.
+    c.ease = static_cast<std::uint8_t>(ease_index(r.ease));
+    const Event& e = *m.current;
+    if (c.type == Channel::color) {
+      look_from_ = e.start_color();
+      look_to_ = e.end_color();
+    } else {
+      text_ramp_ = TextRamp(e.start_text(), e.end_text());
+      text_step_ = std::numeric_limits<long long>::min();
+    }
+  } else {
+    c.ease = r.mode == 2 ? LiveChannel::custom : static_cast<std::uint8_t>(ease_index(r.ease));
+  }
+}
+
+void JudgeLine::ease_look(LiveChannel& c, double now) {
+  double p = ramp_progress(now, c.start, c.span);
+  double e = look_ease(ease_functions[c.ease], p);
+  if (c.type == Channel::color) {
+    live_color_ = mix_color(look_from_, look_to_, e);
+  } else {
+    long long s = text_ramp_.step(e);
+    if (s != text_step_) {
+      text_step_ = s;
+      live_text_ = text_ramp_.text(s);
+    }
+  }
+  // Its end state (a zero-length event shows it from its start) holds until the next event.
+  if (p == 1 || std::isnan(p)) {
+    c.lo = now;
+    c.eases = false;
+  }
+}
+
 void JudgeLine::update(double now, double k) {
+  update_channels(now);
+  place(k);
+}
+
+void JudgeLine::update_channels(double now) {
   const std::uint64_t edit = scene ? scene->edit_revision() : 0;
   if (live_model_ != model_revision || live_edit_ != edit) refresh_live(now, edit);
-  // Sums in layer order, as the layers stand; channels left out hold +0 (or 1 for a scale
-  // without events) and would not change a sum.
-  double sx = 0, sy = 0, sa = 0, salpha = 0, up = 0, scx = 1, scy = 1;
-  bool colored = false, texted = false;
-  for (LiveChannel& c : live_) {
-    if (!(now >= c.lo && now < c.hi)) {
-      EventManager& m = *c.channel;
-      m.update(now);
-      m.steady_span(now, c.lo, c.hi);
-      if (c.type == Channel::speed) {
-        c.has_point = m.has_point();
-        c.floor = m.point_floor();
-        c.value = m.point_value();
-        c.start = m.point_start();
-      } else if (c.type == Channel::color) {
-        live_color_ = m.color_value;
-      } else if (c.type == Channel::text) {
-        live_text_ = m.text_value;
-      } else {
-        c.value = m.value;
+  LiveChannel* live = live_.data();
+  if (!(now >= looks_lo_ && now < looks_hi_)) {
+    // Sums in layer order, as the layers stand; channels left out hold +0 (or 1 for a scale
+    // without events) and would not change a sum.
+    double sx = 0, sy = 0, sa = 0, salpha = 0, scx = 1, scy = 1;
+    bool colored = false, texted = false, steady = true;
+    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t i = 0; i < live_speed_; ++i) {
+      LiveChannel& c = live[i];
+      if (!(now >= c.lo && now < c.hi)) take_live(c, *live_channels_[i], now);
+      if (c.eases) {
+        if (c.type == Channel::color || c.type == Channel::text) {
+          ease_look(c, now);
+        } else {
+          double p = ramp_progress(now, c.start, c.span);
+          double e = c.ease == LiveChannel::custom ? live_channels_[i]->ramp().eased(p)
+                                                   : ease_functions[c.ease](p);
+          c.value = ramp_value(c.from, c.change, e);
+          // At its end the value holds until the next event (or until the clock goes back).
+          if (p == 1) {
+            c.lo = now;
+            c.eases = false;
+          }
+        }
+        steady = steady && !c.eases;
+      }
+      lo = std::max(lo, c.lo);
+      hi = std::min(hi, c.hi);
+      switch (c.type) {
+        case Channel::x:
+          sx += c.value;
+          break;
+        case Channel::y:
+          sy += c.value;
+          break;
+        case Channel::rotate:
+          sa += c.value;
+          break;
+        case Channel::alpha:
+          salpha += c.value;
+          break;
+        case Channel::scale_x:
+          scx = c.value;
+          break;
+        case Channel::scale_y:
+          scy = c.value;
+          break;
+        case Channel::color:
+          colored = true;
+          break;
+        case Channel::text:
+          texted = true;
+          break;
+        default:
+          break;
       }
     }
-    switch (c.type) {
-      case Channel::x:
-        sx += c.value;
-        break;
-      case Channel::y:
-        sy += c.value;
-        break;
-      case Channel::rotate:
-        sa += c.value;
-        break;
-      case Channel::alpha:
-        salpha += c.value;
-        break;
-      case Channel::speed:
-        if (c.has_point) up += c.floor + c.value * (now - c.start) * 145.0;
-        break;
-      case Channel::scale_x:
-        scx = c.value;
-        break;
-      case Channel::scale_y:
-        scy = c.value;
-        break;
-      case Channel::color:
-        colored = true;
-        break;
-      case Channel::text:
-        texted = true;
-        break;
-      default:
-        break;
-    }
+    sum_x_ = sx;
+    sum_y_ = sy;
+    sum_angle_ = sa;
+    sum_alpha_ = salpha;
+    sum_scale_x_ = scx;
+    sum_scale_y_ = scy;
+    colored_ = colored;
+    texted_ = texted;
+    looks_lo_ = steady ? lo : 1;
+    looks_hi_ = steady ? hi : 0;
   }
-  x = sx;
-  y = sy;
-  angle = sa;
-  alpha = salpha;
+  double up = 0;
+  for (std::size_t i = live_speed_, n = live_.size(); i < n; ++i) {
+    LiveChannel& c = live[i];
+    if (!(now >= c.lo && now < c.hi)) take_live(c, *live_channels_[i], now);
+    if (c.has_point) up += c.from + c.value * (now - c.start) * 145.0;
+  }
+  x = sum_x_;
+  y = sum_y_;
+  angle = sum_angle_;
+  alpha = sum_alpha_;
   floor_position = up;
-  // Placed in the parent's frame as it stands now (a later parent: last frame's placement).
-  if (father_node && father_node != this) {
-    father_node->to_screen(x * k, -y, position_x, position_y);
-  } else {
-    position_x = x * k;
-    position_y = -y;
-  }
   if (!(angle == trig_angle_)) {
     double rad = angle * std::numbers::pi / 180.0;
-    cos_angle = std::cos(rad);
-    sin_angle = std::sin(rad);
+    next_cos_ = std::cos(rad);
+    next_sin_ = std::sin(rad);
     trig_angle_ = angle;
   }
   visible = alpha >= 0;
@@ -165,16 +253,28 @@ void JudgeLine::update(double now, double k) {
   NoteDown.set_pos(up);
 
   // A channel whose last event was removed gives what a line without events has.
-  scale_x = scx;
-  scale_y = scy;
-  image_color = colored ? live_color_ : default_color;
+  scale_x = sum_scale_x_;
+  scale_y = sum_scale_y_;
+  image_color = colored_ ? live_color_ : default_color;
   image_color.a = alpha;
-  if (texted) {
+  if (texted_) {
     text = live_text_;
     text_color = image_color;
   } else {
     text = {};  // never a view into an event that is gone
   }
+}
+
+void JudgeLine::place(double k) {
+  // Placed in the parent's frame as it stands now (a later parent: last frame's placement).
+  if (father_node && father_node != this) {
+    father_node->to_screen(x * k, -y, position_x, position_y);
+  } else {
+    position_x = x * k;
+    position_y = -y;
+  }
+  cos_angle = next_cos_;
+  sin_angle = next_sin_;
   if (has_attach_ui) {
     ui_x = attach_ui.pos_x + x * k;
     ui_y = attach_ui.pos_y - y;

@@ -77,6 +77,10 @@ class JudgeLine {
   void set_father();  // against its scene's lines
   void set_father(const std::vector<std::shared_ptr<JudgeLine>>& lines);
   void update(double now, double k);
+  // The two halves of update: the line's own channels and state, which read no other line, and
+  // then the placement in its parent's frame.
+  void update_channels(double now);
+  void place(double k);
 
   // Line-space point to screen (the line's own frame).
   void to_screen(double lx, double ly, double& sx, double& sy) const {
@@ -118,23 +122,44 @@ class JudgeLine {
   void drop_note(Note& note);
 
  private:
-  // A channel the clock can change, with the clock range over which it stays as it is: a frame
-  // inside that range reads only this record, not the channel.
-  struct LiveChannel {
+  // A channel the clock can change, with the clock range over which the same event (or speed
+  // point) governs it and that event's numbers: a frame inside the range works the value out
+  // here, without touching the channel or its events. One cache line each.
+  struct alignas(64) LiveChannel {
     double lo = 1, hi = 0;
-    double value = 0;             // number channels; speed: the point's speed
-    double floor = 0, start = 0;  // speed: the point's floor position and second
-    EventManager* channel = nullptr;
+    double value = 0;             // speed: the point's speed
+    double start = 0, span = 0;   // the governing event; speed: the point's second
+    double from = 0, change = 0;  // speed: `from` is the floor position at `start`
+    std::uint8_t ease = 0;        // entry of ease_functions, or custom
     Channel type = Channel::x;
-    bool has_point = false;
+    bool eases = false;                           // an event governs and has not reached its end
+    bool has_point = false;                       // speed: a point governs
+    static constexpr std::uint8_t custom = 0xff;  // easing by the channel's formula
   };
   // Which channels can change at all; again whenever the model moved.
   void refresh_live(double now, std::uint64_t edit);
+  // The clock left c's range: the channel finds what governs it at `now`.
+  void take_live(LiveChannel& c, EventManager& m, double now);
+  // Colour and text at `now` from the record (the line has one channel of each).
+  void ease_look(LiveChannel& c, double now);
+  // Channels other than speed first, then the speed channels; each kind in layer order.
   std::vector<LiveChannel> live_;
+  std::vector<EventManager*> live_channels_;  // beside live_, entry for entry
+  std::size_t live_speed_ = 0;                // where the speed channels start
+  // While the clock stays in [looks_lo_, looks_hi_) only speed channels change: the sums of the
+  // others hold.
+  double looks_lo_ = 1, looks_hi_ = 0;
+  double sum_x_ = 0, sum_y_ = 0, sum_angle_ = 0, sum_alpha_ = 0, sum_scale_x_ = 1, sum_scale_y_ = 1;
+  bool colored_ = false, texted_ = false;
   std::uint64_t live_model_ = ~0ull, live_edit_ = ~0ull;
   Color live_color_;
   std::string_view live_text_;
+  // What the governing colour and text events ease between.
+  Color look_from_, look_to_;
+  TextRamp text_ramp_;
+  long long text_step_ = 0;
   double trig_angle_ = std::numeric_limits<double>::quiet_NaN();
+  double next_cos_ = 1, next_sin_ = 0;  // of trig_angle_, taken on by place()
 };
 
 using JudgeLinePtr = std::shared_ptr<JudgeLine>;

@@ -1,6 +1,9 @@
 #include "core/judge_line.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/chart_file.h"
 #include "model_fixture.h"
@@ -138,4 +141,100 @@ TEST_F(Scene, ScalesTouchOnlyTheImage) {
   at(1);
   EXPECT_DOUBLE_EQ(L(0).scale_x, 2.0);
   EXPECT_DOUBLE_EQ(L(0).scale_y, 1.0);
+}
+
+TEST_F(Scene, AStoppedSpeedKeepsItsDistanceAndAStillLayerAddsNothing) {
+  json l = line({{"speed", {ev(0, 1, 2, 2), ev(1, 3, 0, 0)}}});
+  l["events"].push_back({{"speed", {ev(0, 3, 0, 0)}}});
+  load(chart({l}));
+  at(0.5);
+  EXPECT_DOUBLE_EQ(L(0).floor_position, 145.0);
+  at(2);
+  EXPECT_DOUBLE_EQ(L(0).floor_position, 290.0);  // speed 0 from 1 s on, after 1 s at 2
+}
+
+namespace {
+// Everything a frame leaves on a line, compared bit for bit (a -0 or a NaN must match too).
+std::string state_differs(const JudgeLine& a, const JudgeLine& b) {
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  const double av[] = {a.x,
+                       a.y,
+                       a.angle,
+                       a.alpha,
+                       a.floor_position,
+                       a.position_x,
+                       a.position_y,
+                       a.cos_angle,
+                       a.sin_angle,
+                       a.scale_x,
+                       a.scale_y,
+                       a.image_color.r,
+                       a.image_color.g,
+                       a.image_color.b,
+                       a.image_color.a};
+  const double bv[] = {b.x,
+                       b.y,
+                       b.angle,
+                       b.alpha,
+                       b.floor_position,
+                       b.position_x,
+                       b.position_y,
+                       b.cos_angle,
+                       b.sin_angle,
+                       b.scale_x,
+                       b.scale_y,
+                       b.image_color.r,
+                       b.image_color.g,
+                       b.image_color.b,
+                       b.image_color.a};
+  for (std::size_t i = 0; i < std::size(av); ++i)
+    if (!same(av[i], bv[i]))
+      return "field " + std::to_string(i) + ": " + std::to_string(av[i]) + " vs " +
+             std::to_string(bv[i]);
+  if (a.text != b.text)
+    return "text '" + std::string(a.text) + "' vs '" + std::string(b.text) + "'";
+  return "";
+}
+}  // namespace
+
+// A line played on frame by frame (stepping through its events and speed points) shows at every
+// moment exactly what a line that jumps straight there shows.
+TEST_F(Scene, PlayingOnMatchesJumpingStraightThere) {
+  json formula = ev(3, 4, 5, -5);
+  formula["easing_mode"] = 2;
+  formula["easing_value"] = "x*x-0.5";
+  json busy = line(
+      {{"position_x",
+        {ev(0, 0.5, 0, 100, 5), ev(0.5, 0.5, 7, 9), ev(0.5, 1, 100, -3, 28), ev(1, 1.25, 1, 2, 0),
+         ev(1.25, 1.5, 2, 2, 99), ev(2, 3, -1, 1, 19)}},
+       {"position_y", {ev(0.25, 2, 0, 300, 24), formula, ev(4, 6, 0, -0.0, 27)}},
+       {"rotate", {ev(0, 0, 30, 60), ev(0.1, 5, 0, 720, 3)}},
+       {"alpha", {ev(0.5, 1.5, 0, 1, 9), ev(1.5, 1.5, 1, 0.5)}},
+       {"speed", {ev(0, 1, 2, 12), ev(1, 3, 12, 12), ev(3, 4, 12, 1)}}},
+      {{"extended_events",
+        {{"scale_x", {ev(1, 2, 1, 3, 30)}},
+         {"color", {ev(0.5, 1.5, {255, 0, 0}, {0, 0, 255}, 7), ev(2, 2, {0, 255, 0}, {9, 9, 9})}},
+         {"text",
+          {ev(0, 2, "", "第一段 text", 1), ev(2.5, 3.5, "abc", "xyz"),
+           ev(4, 5, "long text", "lo", 6)}}}}});
+  busy["events"].push_back(
+      {{"position_x", {ev(0.75, 1.75, 10, 20, 12)}}, {"speed", {ev(0.5, 2, 1, 1)}}});
+  json child = line({{"position_y", {ev(0, 6, -50, 50, 14)}}});
+  child["parent"] = 0;
+  const json c = chart({busy, child});
+  load(c);
+
+  std::vector<double> times;
+  for (double t = -0.1; t < 6.2; t += 1.0 / 60) times.push_back(t);  // steady play
+  for (double t : {2.0, 2.0, 1.0, 1.0 + 1 / 60.0, 0.5, 5.9, 0.25, 0.2501, 30.0, 3.5, 3.5 + 1e-9})
+    times.push_back(t);  // still, back, long jumps, exact starts and ties
+  for (double t : times) {
+    at(t);
+    PlayScene fresh;
+    ASSERT_TRUE(fresh.load_chart(c));
+    Game.current_time = t;
+    fresh.update_model(1.0 / 60);
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(state_differs(L(i), *fresh.lines_list[i]), "") << "line " << i << " at " << t;
+  }
 }
