@@ -119,9 +119,11 @@ void report_spread(benchmark::State& state, std::vector<double>& us) {
 }
 
 // Steady playback from t0 (ms): one frame of 1/60 s of the whole model per iteration, for ten
-// seconds of chart, then from t0 again.
-void BM_Frame(benchmark::State& state) {
+// seconds of chart, then from t0 again; the lines shared out as the machine suits (-1) or all
+// on the frame's own thread (0).
+void frame(benchmark::State& state, int helpers) {
   auto& ps = shared_scene();
+  ps.set_frame_helpers(helpers);
   double t0 = state.range(0) / 1000.0;
   Game.current_time = t0;
   ps.update_model(1.0 / 60);
@@ -152,9 +154,19 @@ void BM_Frame(benchmark::State& state) {
   state.counters["chart_s"] = chart_end(ps);
   report_spread(state, us);
 }
+void BM_Frame(benchmark::State& state) { frame(state, -1); }
+void BM_FrameOneThread(benchmark::State& state) { frame(state, 0); }
 // The six points of play: the start, early, middle, late, near the end and past it.
 BENCHMARK(BM_Frame)->Arg(0)->Arg(5000)->Arg(20000)->Arg(35000)->Arg(65000)->Arg(200000)->Unit(
     benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOneThread)
+    ->Arg(0)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(35000)
+    ->Arg(65000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMicrosecond);
 
 // One frame that jumps from the start to past the end (0) or back (1).
 void BM_Seek(benchmark::State& state) {

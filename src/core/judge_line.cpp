@@ -62,30 +62,24 @@ void JudgeLine::set_father(const std::vector<JudgeLinePtr>& lines) {
 }
 
 void JudgeLine::refresh_live(double now, std::uint64_t edit) {
-  live_.clear();
   live_channels_.clear();
-  std::vector<EventManager*> speeds;
+  speed_channels_.clear();
   auto add = [&](EventManager* c) {
     if (!c) return;
     if (c->is_static()) {
       c->update(now);  // its own fields stay true; the line needs nothing of it
       return;
     }
-    if (c->type == Channel::speed) {
-      speeds.push_back(c);
-      return;
-    }
-    live_channels_.push_back(c);
+    (c->type == Channel::speed ? speed_channels_ : live_channels_).push_back(c);
   };
   for (const auto& layer : event_layers)
     for (Channel c : {Channel::x, Channel::y, Channel::rotate, Channel::alpha, Channel::speed})
       add(layer->channel(c));
   if (extended)
     for (Channel c : EventLayer::types_list_extended) add(extended->channel(c));
-  live_speed_ = live_channels_.size();
-  live_channels_.insert(live_channels_.end(), speeds.begin(), speeds.end());
-  live_.resize(live_channels_.size());
+  live_.assign(live_channels_.size(), {});
   for (std::size_t i = 0; i < live_.size(); ++i) live_[i].type = live_channels_[i]->type;
+  speeds_.assign(speed_channels_.size(), {});
   looks_lo_ = 1;
   looks_hi_ = 0;
   live_color_ = {};
@@ -94,18 +88,42 @@ void JudgeLine::refresh_live(double now, std::uint64_t edit) {
   live_edit_ = edit;
 }
 
+void JudgeLine::take_speed(LiveSpeed& c, EventManager& m, double now) {
+  // Forward play: on by a point or two, as the channel's own walk would go.
+  if (now >= c.hi && c.at >= 0) {
+    const SpeedPoint* p = c.points;
+    int at = c.at;
+    for (int steps = 0; steps < 4 && at + 1 < c.count && now >= p[at + 1].start_time_second;
+         ++steps)
+      ++at;
+    double hi =
+        at + 1 < c.count ? p[at + 1].start_time_second : std::numeric_limits<double>::infinity();
+    if (now < hi) {
+      c.at = at;
+      c.lo = p[at].start_time_second;
+      c.hi = hi;
+      c.floor = p[at].floor_position;
+      c.value = p[at].start_value;
+      c.start = p[at].start_time_second;
+      return;
+    }
+  }
+  m.update(now);
+  c.lo = m.window_lo();
+  c.hi = m.window_hi();
+  c.points = m.points.data();
+  c.count = static_cast<int>(m.points.size());
+  c.at = m.has_point() ? m.current_idx : -1;
+  c.floor = m.point_floor();
+  c.value = m.point_value();
+  c.start = m.point_start();
+}
+
 void JudgeLine::take_live(LiveChannel& c, EventManager& m, double now) {
   m.update(now);
   c.lo = m.window_lo();
   c.hi = m.window_hi();
   c.eases = false;
-  if (c.type == Channel::speed) {
-    c.has_point = m.has_point();
-    c.from = m.point_floor();
-    c.value = m.point_value();
-    c.start = m.point_start();
-    return;
-  }
   if (!m.governs()) {
     // Nothing governs yet: the channel shows what an empty one does until the clock reaches it.
     c.value = m.value;
@@ -169,7 +187,7 @@ void JudgeLine::update_channels(double now) {
     double sx = 0, sy = 0, sa = 0, salpha = 0, scx = 1, scy = 1;
     bool colored = false, texted = false, steady = true;
     double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
-    for (std::size_t i = 0; i < live_speed_; ++i) {
+    for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
       LiveChannel& c = live[i];
       if (!(now >= c.lo && now < c.hi)) take_live(c, *live_channels_[i], now);
       if (c.eases) {
@@ -231,10 +249,11 @@ void JudgeLine::update_channels(double now) {
     looks_hi_ = steady ? hi : 0;
   }
   double up = 0;
-  for (std::size_t i = live_speed_, n = live_.size(); i < n; ++i) {
-    LiveChannel& c = live[i];
-    if (!(now >= c.lo && now < c.hi)) take_live(c, *live_channels_[i], now);
-    if (c.has_point) up += c.from + c.value * (now - c.start) * 145.0;
+  LiveSpeed* speeds = speeds_.data();
+  for (std::size_t i = 0, n = speeds_.size(); i < n; ++i) {
+    LiveSpeed& c = speeds[i];
+    if (!(now >= c.lo && now < c.hi)) take_speed(c, *speed_channels_[i], now);
+    if (c.at >= 0) up += c.floor + c.value * (now - c.start) * 145.0;
   }
   x = sum_x_;
   y = sum_y_;

@@ -122,30 +122,38 @@ class JudgeLine {
   void drop_note(Note& note);
 
  private:
-  // A channel the clock can change, with the clock range over which the same event (or speed
-  // point) governs it and that event's numbers: a frame inside the range works the value out
-  // here, without touching the channel or its events. One cache line each.
+  // A channel the clock can change, with the clock range over which the same event governs it
+  // and that event's numbers: a frame inside the range works the value out here, without
+  // touching the channel or its events. One cache line each.
   struct alignas(64) LiveChannel {
     double lo = 1, hi = 0;
-    double value = 0;             // speed: the point's speed
-    double start = 0, span = 0;   // the governing event; speed: the point's second
-    double from = 0, change = 0;  // speed: `from` is the floor position at `start`
-    std::uint8_t ease = 0;        // entry of ease_functions, or custom
+    double value = 0;
+    double start = 0, span = 0, from = 0, change = 0;  // the governing event
+    std::uint8_t ease = 0;                             // entry of ease_functions, or custom
     Channel type = Channel::x;
     bool eases = false;                           // an event governs and has not reached its end
-    bool has_point = false;                       // speed: a point governs
     static constexpr std::uint8_t custom = 0xff;  // easing by the channel's formula
+  };
+  // A speed channel the same way, with the point that governs it: forward play steps on
+  // through the channel's points.
+  struct LiveSpeed {
+    double lo = 1, hi = 0;
+    double floor = 0, value = 0, start = 0;  // the point's floor position, speed and second
+    const SpeedPoint* points = nullptr;
+    int count = 0, at = -1;  // the channel's points; the governing one (-1: none)
   };
   // Which channels can change at all; again whenever the model moved.
   void refresh_live(double now, std::uint64_t edit);
   // The clock left c's range: the channel finds what governs it at `now`.
   void take_live(LiveChannel& c, EventManager& m, double now);
+  void take_speed(LiveSpeed& c, EventManager& m, double now);
   // Colour and text at `now` from the record (the line has one channel of each).
   void ease_look(LiveChannel& c, double now);
-  // Channels other than speed first, then the speed channels; each kind in layer order.
+  // Channels other than speed, then the speed channels, each kind in layer order.
   std::vector<LiveChannel> live_;
   std::vector<EventManager*> live_channels_;  // beside live_, entry for entry
-  std::size_t live_speed_ = 0;                // where the speed channels start
+  std::vector<LiveSpeed> speeds_;
+  std::vector<EventManager*> speed_channels_;
   // While the clock stays in [looks_lo_, looks_hi_) only speed channels change: the sums of the
   // others hold.
   double looks_lo_ = 1, looks_hi_ = 0;

@@ -175,8 +175,30 @@ void PlayScene::process(double dt) {
 void PlayScene::update_model(double dt) {
   double t = Game.current_time;
   double kk = k();
-  for (auto& line : lines_list) line->update(t, kk);
+  update_lines(t, kk);
   update_notes(t, dt);
+}
+
+void PlayScene::update_lines(double t, double kk) {
+  // A line's own update reads no other line, so a big chart shares the lines out; placing each
+  // in its parent's frame reads the parent as it stands, so that goes in order.
+  constexpr std::size_t shared_from = 64, grain = 16;
+  if (lines_list.size() >= shared_from && frame_helpers_ != 0) {
+    if (!frame_workers_)
+      frame_workers_ = std::make_unique<FrameWorkers>(
+          frame_helpers_ < 0 ? FrameWorkers::helpers_for_frames() : frame_helpers_);
+    frame_workers_->run(lines_list.size(), grain, [this, t](std::size_t b, std::size_t e) {
+      for (std::size_t i = b; i < e; ++i) lines_list[i]->update_channels(t);
+    });
+  } else {
+    for (auto& line : lines_list) line->update_channels(t);
+  }
+  for (auto& line : lines_list) line->place(kk);
+}
+
+void PlayScene::set_frame_helpers(int helpers) {
+  frame_helpers_ = helpers;
+  frame_workers_.reset();
 }
 
 void PlayScene::update_notes(double t, double dt) {

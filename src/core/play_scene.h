@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_workers.h"
 #include "core/judge_line.h"
 
 namespace core {
@@ -121,6 +122,9 @@ class PlayScene {
   void process(double dt);
   // The model at the clock as it stands.
   void update_model(double dt);
+  // Threads besides the frame's own that share a big chart's line updates (-1: as suits the
+  // machine, 0: none). The result is the same whatever the number.
+  void set_frame_helpers(int helpers);
   void view_size_changed(double value);
   double k() const { return view_size / (1920.0 / 1080.0); }
 
@@ -207,6 +211,7 @@ class PlayScene {
   double last_frame_time() const { return prev_t_; }
 
  private:
+  void update_lines(double t, double k);
   void update_notes(double t, double dt);
   // After an edit: every note's state as a fresh load at t gives it, without effects.
   void resync_notes(double t);
@@ -225,6 +230,8 @@ class PlayScene {
   bool by_end_dirty_ = true;
   std::vector<Note*> by_end_;
   std::vector<Note*> active_, next_active_, pending_;
+  int frame_helpers_ = -1;
+  std::unique_ptr<FrameWorkers> frame_workers_;
 };
 
 }  // namespace core

@@ -238,3 +238,34 @@ TEST_F(Scene, PlayingOnMatchesJumpingStraightThere) {
       ASSERT_EQ(state_differs(L(i), *fresh.lines_list[i]), "") << "line " << i << " at " << t;
   }
 }
+
+// A big chart's lines updated on several threads, then placed in order, end up exactly where
+// one line after another, each placed as soon as it is updated, puts them: parents before and
+// after their children, through steady play and jumps back.
+TEST_F(Scene, LinesSharedOutAmongThreadsEndWhereOneByOnePutsThem) {
+  json lines = json::array();
+  for (int i = 0; i < 80; ++i) {
+    json l = line({{"position_x", {ev(0, 2 + i % 3, -i, i * 3.5, 1 + i % 31)}},
+                   {"position_y", {ev(0.25, 1.5, i, -i, 1 + (i * 5) % 31)}},
+                   {"rotate", {ev(0.5, 3, 0, 90 + i, 1 + (i * 7) % 31)}},
+                   {"speed", {ev(0, 1, 1 + i % 5, 2), ev(1, 4, 3, 3)}}});
+    // Roots, children of a later line, their children, and children of an earlier line.
+    int parent = i % 4 == 0 ? -1 : i % 4 == 1 ? i + 3 : i % 4 == 2 ? i - 1 : i - 3;
+    l["parent"] = parent < 80 ? parent : -1;
+    lines.push_back(l);
+  }
+  const json c = chart(lines);
+  load(c);
+  ps.set_frame_helpers(3);
+  PlayScene one;
+  ASSERT_TRUE(one.load_chart(c));
+  std::vector<double> times;
+  for (double t = 0; t < 4.5; t += 1.0 / 60) times.push_back(t);
+  for (double t : {1.0, 0.3, 3.9, 0.0}) times.push_back(t);
+  for (double t : times) {
+    at(t);
+    for (auto& l : one.lines_list) l->update(t, one.k());
+    for (int i = 0; i < 80; ++i)
+      ASSERT_EQ(state_differs(L(i), *one.lines_list[i]), "") << "line " << i << " at " << t;
+  }
+}
