@@ -203,13 +203,22 @@ void BM_Save(benchmark::State& state) {
     if (rc != 0) jq_ms = 0;
   }
   double save_total = 0, text_total = 0;
+  const std::string folder = out.string() + "/";
   for (auto _ : state) {
+    // The text alone, then the editor's save: the three files, the chart text streamed to disk
+    // on the writer threads and flushed.
     auto t0 = Clock::now();
     std::string text = core::write_chart_text(ps);
     text_total += ms_since(t0);
-    bool ok = core::write_file_atomic((out / "chart.json").string(), text);
-    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(text.data());
+    text = {};
+    t0 = Clock::now();
+    auto r = core::save_nvo(ps, folder, nlohmann::json::object());
     save_total += ms_since(t0);
+    if (!r) {
+      state.SkipWithError(r.error.c_str());
+      break;
+    }
   }
   double save_ms = save_total / state.iterations();
   state.counters["save_ms"] = save_ms;

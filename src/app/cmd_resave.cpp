@@ -34,12 +34,7 @@ int run(const std::vector<std::string>& args) {
   Path.current_chart = path;
   DebugLayer.echo_to_stderr = false;
   core::PlayScene ps;
-  auto r = ps.open();
-  if (!r) return fail(r.error);
-  // The editor opens at the time it was saved at, and saves that time back.
-  Game.current_time = ps.editor_data.value("editing", 0.0);
-  r = core::save_nvo(ps, path + "/");
-  if (!r) return fail(r.error);
+  if (auto r = core::open_and_resave(ps, path + "/"); !r) return fail(r.error);
   std::printf("saved %s\n", path.c_str());
   if (std::fflush(stdout) != 0) return fail("cannot write to standard output");
   // A one-shot command: tearing down a chart of a million objects costs more than it is worth.

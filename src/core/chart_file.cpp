@@ -6,10 +6,13 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "core/file_io.h"
@@ -747,9 +750,10 @@ std::atomic<unsigned> chart_threads{0};
 unsigned threads_for(std::size_t bytes) {
   unsigned n = chart_threads.load();
   if (n > 0) return n;
-  // Threads pay off only on big charts; four take most of the gain.
+  // Threads pay off only on big charts. Past eight the disk and the parts on one thread
+  // (splitting, putting the model together) take most of the time.
   if (bytes < (1u << 20)) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 // Runs fn(i, t) for i in [0, n) on up to `threads` threads (t: which one, 0 the caller), in
@@ -852,11 +856,18 @@ struct LineMaker {
 
 // What every line needs once read: notes in time order, keeping file order among notes that
 // start together, so a save writes them back as read and a resaved chart gives the same bytes.
-void settle_line(JudgeLine& line) {
-  std::stable_sort(line.notes.begin(), line.notes.end(), [](const NotePtr& a, const NotePtr& b) {
+void settle_notes(std::vector<NotePtr>& notes) {
+  std::stable_sort(notes.begin(), notes.end(), [](const NotePtr& a, const NotePtr& b) {
     return a->start_time_second < b->start_time_second;
   });
 }
+void settle_line(JudgeLine& line) { settle_notes(line.notes); }
+
+// The saved text of the chart around its line records, and of one record as a save writes it
+// once the chart of `line_count` lines is installed (defined with the writer below).
+std::string chart_text_head();
+std::string chart_text_tail();
+std::string installed_line_text(const JudgeLine& line, std::size_t index, std::size_t line_count);
 
 LoadResult install(PlayScene& scene, std::vector<JudgeLinePtr> lines) {
   std::vector<NotePtr> all_notes;
@@ -939,36 +950,179 @@ LoadResult load_serial(PlayScene& scene, const char* data, std::size_t size, std
   return install(scene, std::move(lines));
 }
 
+// Where the line records lie, and the tempo list. `exact`: found by the whole-document walk;
+// otherwise by the quick search below, which is only trusted once every record has been read to
+// its end (a failure on a quick split is decided by the walk).
+struct Split {
+  BpmList bpm;
+  std::vector<std::string_view> spans;
+  bool exact = true;
+};
+
+bool split_by_walk(const char* data, std::size_t size, std::size_t readable, Split& out) {
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  object root;
+  array lines_el;
+  out = {};
+  return open_root(parser, doc, data, size, readable, root).empty() &&
+         read_head(root, out.bpm, lines_el, false).empty() && split_lines(lines_el, out.spans);
+}  // the walk's index goes before the model grows
+
+bool blank(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') return false;
+  return true;
+}
+
+// The chart as our saves write it (a tab per level): each line record starts on a line "\t\t{"
+// and ends on the next line "\t\t}". Finding those takes a look at each brace on a few threads,
+// where the walk needs a pass over every byte before any line can start. What is found must be a
+// comma-separated list (checked here) of records that each read as one whole map (checked as they
+// are read), inside a chart whose own "lines_list" this is (checked by reading the text around it).
+bool split_tab_form(const char* data, std::size_t size, unsigned threads, Split& out) {
+  std::string_view text(data, size);
+  static constexpr std::string_view key = "\n\t\"lines_list\": [";
+  std::size_t k = text.find(key);
+  std::size_t close = text.rfind("\n\t]");
+  if (k == std::string_view::npos || close == std::string_view::npos || close < k + key.size())
+    return false;
+  const std::size_t open = k + key.size() - 1;  // the list's '['
+  close += 2;                                   // its ']'
+  // Record starts and ends per piece of the list, in order.
+  struct Found {
+    std::vector<std::size_t> starts, ends;
+  };
+  std::vector<Found> found(threads);
+  const std::size_t lo = open + 1, span = close - lo;
+  for_each_parallel(
+      threads, threads, 1,
+      [&](std::size_t t, unsigned) {
+        std::size_t a = lo + span * t / threads, b = lo + span * (t + 1) / threads;
+        for (char brace : {'{', '}'}) {
+          auto& list = brace == '{' ? found[t].starts : found[t].ends;
+          for (const char* p = data + a; p < data + b;) {
+            p = static_cast<const char*>(
+                std::memchr(p, brace, static_cast<std::size_t>(data + b - p)));
+            if (!p) break;
+            if (p - data >= 3 && p[-1] == '\t' && p[-2] == '\t' && p[-3] == '\n')
+              list.push_back(static_cast<std::size_t>(p - data));
+            ++p;
+          }
+        }
+        return true;
+      },
+      [](std::size_t) {});
+  std::vector<std::size_t> starts, ends;
+  for (auto& f : found) {
+    starts.insert(starts.end(), f.starts.begin(), f.starts.end());
+    ends.insert(ends.end(), f.ends.begin(), f.ends.end());
+  }
+  if (starts.empty() || starts.size() != ends.size() || starts.size() > max_lines) return false;
+  std::size_t prev = lo;  // just past the last record's '}'
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    if (starts[i] < prev || ends[i] < starts[i]) return false;
+    const char* gap = data + prev;
+    const char* gap_end = data + starts[i];
+    if (i) {
+      const char* comma = static_cast<const char*>(std::memchr(gap, ',', gap_end - gap));
+      if (!comma || !blank(gap, comma) || !blank(comma + 1, gap_end)) return false;
+    } else if (!blank(gap, gap_end)) {
+      return false;
+    }
+    prev = ends[i] + 1;
+  }
+  if (!blank(data + prev, data + close)) return false;
+  // The chart around the list, read as the walk would read the whole of it.
+  std::string around;
+  around.reserve(open + 1 + (size - close));
+  around.append(data, open + 1).append(data + close, size - close);
+  simdjson::padded_string head(around);
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  object root;
+  array lines_el;
+  std::string_view raw;
+  out = {};
+  if (!open_root(parser, doc, head.data(), head.size(), head.size() + simdjson::SIMDJSON_PADDING,
+                 root)
+           .empty() ||
+      !read_head(root, out.bpm, lines_el, false).empty() || lines_el.raw_json().get(raw) ||
+      raw.data() != head.data() + open)
+    return false;
+  out.spans.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    out.spans.emplace_back(data + starts[i], ends[i] + 1 - starts[i]);
+  out.exact = false;
+  return true;
+}
+
 // The lines on several threads, each record parsed on its own from its text. Every line is read
 // exactly as the one pass reads it and the lines are put together in file order, so the model is
 // the same whatever the number of threads. A failure is the first line's in file order.
 // `release(end)` is told when the text before byte `end` is no longer needed.
+// With `out`, each line's saved text is made by the thread that read it and handed to `out` in
+// file order as soon as the lines before it are done. Nothing when a quick split failed.
 template <typename Release>
-LoadResult load_threaded(PlayScene& scene, const char* data, std::size_t size, std::size_t readable,
-                         const std::string& file, unsigned threads, Release release) {
-  BpmList bpm;
-  std::vector<std::string_view> spans;
-  {
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document doc;
-    object root;
-    array lines_el;
-    if (!open_root(parser, doc, data, size, readable, root).empty() ||
-        !read_head(root, bpm, lines_el, false).empty() || !split_lines(lines_el, spans))
-      return load_serial(scene, data, size, readable, file);
-  }  // the walk's index goes before the model grows
-  TempoSwap tempo(bpm);
+std::optional<LoadResult> read_split(PlayScene& scene, const char* data, std::size_t size,
+                                     std::size_t readable, const std::string& file,
+                                     unsigned threads, Release& release, ChartTextSink* out,
+                                     const Split& split) {
+  const auto& spans = split.spans;
+  TempoSwap tempo(split.bpm);
   std::vector<JudgeLinePtr> lines;
   lines.reserve(spans.size());
   LineMaker maker;
   for (std::size_t i = 0; i < spans.size(); ++i) lines.push_back(maker.next(i));
   maker.batch.clear();
+  // An empty list is written "[]", which the pieces below cannot give.
+  const bool writing = out && out->write && !spans.empty();
+  bool refused = writing && !out->write(chart_text_head());
+  const std::string tail = writing ? chart_text_tail() : std::string();
+  std::vector<std::string> texts(writing ? spans.size() : 0);
+  std::atomic<std::size_t> fail_at{spans.size()};
+  // The texts go out on a thread of their own: a write may wait for the disk, and the readers
+  // should not wait with it. Once every line is read and written it waits for the disk while
+  // this thread puts the model together.
+  std::mutex ready_m;
+  std::condition_variable ready_cv;
+  std::size_t ready = 0;
+  bool reading = true;
+  std::thread writer;
+  if (writing)
+    writer = std::thread([&] {
+      std::size_t handed = 0;
+      for (;;) {
+        std::size_t end;
+        {
+          std::unique_lock lock(ready_m);
+          ready_cv.wait(lock, [&] { return ready > handed || !reading; });
+          end = ready;
+          if (end == handed && !reading) break;
+        }
+        for (; handed < end; ++handed) {
+          if (!refused && !out->write(texts[handed])) refused = true;
+          std::string().swap(texts[handed]);
+        }
+      }
+      if (refused || fail_at.load() < spans.size() || handed < spans.size()) return;
+      out->whole = out->write(tail);
+      if (out->whole && out->finished) out->finished();
+    });
+  auto stop_writer = [&] {
+    if (!writer.joinable()) return;
+    {
+      std::lock_guard lock(ready_m);
+      reading = false;
+    }
+    ready_cv.notify_one();
+    writer.join();
+  };
 
   std::vector<std::string> errors(spans.size());
   // Per thread: a parser, and a count of model writes (nobody watches this model yet).
   std::vector<std::unique_ptr<simdjson::ondemand::parser>> parsers(threads);
   std::vector<std::uint64_t> sinks(threads, 0);
-  std::atomic<std::size_t> fail_at{spans.size()};
   auto read_one = [&](std::size_t i, unsigned t) {
     if (!parsers[t]) {
       parsers[t] = std::make_unique<simdjson::ondemand::parser>();
@@ -979,12 +1133,15 @@ LoadResult load_threaded(PlayScene& scene, const char* data, std::size_t size, s
     simdjson::ondemand::document doc;
     value rec;
     std::string& err = errors[i];
+    const char* more = nullptr;
     if (auto e = parsers[t]->iterate(text.data(), text.size(), room).get(doc))
       err = ": " + broken(e);
     else if (auto e2 = doc.get_value().get(rec))
       err = ": " + broken(e2);
-    else
-      err = read_line(rec, *lines[i], lines[i]->notes);
+    else if ((err = read_line(rec, *lines[i], lines[i]->notes)).empty() && !split.exact &&
+             !doc.current_location().get(more))
+      err = ": more than one value";  // a quick split that was wrong
+    if (err.empty() && writing) texts[i] = installed_line_text(*lines[i], i, spans.size());
     if (!err.empty()) {
       for (std::size_t f = fail_at.load(); i < f && !fail_at.compare_exchange_weak(f, i);) {
       }
@@ -994,24 +1151,58 @@ LoadResult load_threaded(PlayScene& scene, const char* data, std::size_t size, s
   };
   auto done = [&](std::size_t end) {
     release(end < spans.size() ? static_cast<std::size_t>(spans[end].data() - data) : size);
+    if (!writing) return;
+    std::lock_guard lock(ready_m);
+    ready = end;
+    ready_cv.notify_one();
   };
   for_each_parallel(spans.size(), threads, 4, read_one, done);
   revision_sink = &model_revision;
-  for (std::uint64_t n : sinks) model_revision += n;
-  if (fail_at < spans.size())
+  if (fail_at < spans.size()) {
+    stop_writer();
+    if (!split.exact) return std::nullopt;
     return LoadResult::fail(file + ": " +
                             join("lines_list[" + std::to_string(fail_at) + "]", errors[fail_at]));
+  }
+  {
+    // The writer sees every line done; it finishes the text while the model is installed.
+    std::lock_guard lock(ready_m);
+    reading = false;
+  }
+  ready_cv.notify_one();
+  for (std::uint64_t n : sinks) model_revision += n;
   tempo.keep();
-  return install(scene, std::move(lines));
+  LoadResult r = install(scene, std::move(lines));
+  stop_writer();
+  return r;
+}
+
+template <typename Release>
+LoadResult load_threaded(PlayScene& scene, const char* data, std::size_t size, std::size_t readable,
+                         const std::string& file, unsigned threads, Release release,
+                         ChartTextSink* out) {
+  Split split;
+  if (split_tab_form(data, size, threads, split)) {
+    if (auto r = read_split(scene, data, size, readable, file, threads, release, out, split))
+      return std::move(*r);
+    out = nullptr;  // what it handed on is not the chart's text: the save starts again
+  }
+  if (!split_by_walk(data, size, readable, split))
+    return load_serial(scene, data, size, readable, file);
+  return *read_split(scene, data, size, readable, file, threads, release, out, split);
 }
 
 LoadResult load_text(PlayScene& scene, const char* data, std::size_t size, std::size_t readable,
-                     const std::string& file, base::MappedFile* map = nullptr) {
+                     const std::string& file, base::MappedFile* map = nullptr,
+                     ChartTextSink* out = nullptr) {
   unsigned threads = threads_for(size);
   if (threads <= 1) return load_serial(scene, data, size, readable, file);
-  return load_threaded(scene, data, size, readable, file, threads, [&](std::size_t end) {
-    if (map) map->release_before(end);
-  });
+  return load_threaded(
+      scene, data, size, readable, file, threads,
+      [&](std::size_t end) {
+        if (map) map->release_before(end);
+      },
+      out);
 }
 
 }  // namespace
@@ -1023,10 +1214,10 @@ LoadResult PlayScene::load_chart_text(std::string_view json, const std::string& 
   return load_text(*this, text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING, file);
 }
 
-LoadResult PlayScene::load_chart_file(const std::string& path) {
+LoadResult PlayScene::load_chart_file(const std::string& path, ChartTextSink* text) {
   base::MappedFile map;
   if (!map.open(path, simdjson::SIMDJSON_PADDING)) return LoadResult::fail("cannot read " + path);
-  return load_text(*this, map.data(), map.size(), map.readable(), path, &map);
+  return load_text(*this, map.data(), map.size(), map.readable(), path, &map, text);
 }
 
 LoadResult PlayScene::load_chart(const nlohmann::json& chart) {
@@ -1173,7 +1364,9 @@ class Writer : public JsonWriter {
     nl(d);
     s += '}';
   }
-  void line(int d, const JudgeLine& l) {
+  void line(int d, const JudgeLine& l) { line(d, l, l.notes, l.father); }
+  // With the notes in the order given and the parent given.
+  void line(int d, const JudgeLine& l, const std::vector<NotePtr>& notes, int father) {
     s += '{';
     key(d + 1, "cover");
     boolean(l.is_cover);
@@ -1241,13 +1434,13 @@ class Writer : public JsonWriter {
     key(d + 1, "name");
     text(l.line_name);
     s += ',';
-    if (!l.notes.empty()) {
+    if (!notes.empty()) {
       key(d + 1, "notes");
       s += '[';
-      for (std::size_t i = 0; i < l.notes.size(); ++i) {
+      for (std::size_t i = 0; i < notes.size(); ++i) {
         if (i) s += ',';
         nl(d + 2);
-        note(d + 2, *l.notes[i]);
+        note(d + 2, *notes[i]);
       }
       nl(d + 1);
       s += "],";
@@ -1256,7 +1449,7 @@ class Writer : public JsonWriter {
     integer(l.z_order);
     s += ',';
     key(d + 1, "parent");
-    integer(l.father);
+    integer(father);
     s += ',';
     key(d + 1, "texture");
     text(l.line_texture);
@@ -1281,8 +1474,9 @@ std::size_t line_size_guess(const JudgeLine& l) {
 }
 }  // namespace
 
-bool write_chart_pieces(const PlayScene& ps, const std::function<bool(std::string_view)>& sink) {
-  Writer w;
+namespace {
+// Up to the line list's opening bracket.
+void write_head(Writer& w) {
   w.s += '{';
   w.key(1, "bpm_list");
   if (Game.bpm_list.empty()) {
@@ -1306,11 +1500,57 @@ bool write_chart_pieces(const PlayScene& ps, const std::function<bool(std::strin
   }
   w.s += ',';
   w.key(1, "lines_list");
-  const auto& lines = ps.lines_list;
-  if (lines.empty()) {
-    w.s += "[]";
+}
+// From after the line list's last record.
+void write_tail(Writer& w, bool empty_list) {
+  if (empty_list) {
+    w.s += ']';
   } else {
-    w.s += '[';
+    w.nl(1);
+    w.s += ']';
+  }
+  w.s += ',';
+  w.key(1, "version");
+  w.text(Game.nvo_version);
+  w.nl(0);
+  w.s += '}';
+}
+
+std::string chart_text_head() {
+  Writer w;
+  write_head(w);
+  w.s += '[';
+  return std::move(w.s);
+}
+
+std::string chart_text_tail() {
+  Writer w;
+  write_tail(w, false);
+  return std::move(w.s);
+}
+
+std::string installed_line_text(const JudgeLine& line, std::size_t index, std::size_t line_count) {
+  Writer w;
+  w.s.reserve(line_size_guess(line));
+  if (index) w.s += ',';
+  w.nl(2);
+  // As installing leaves the line: notes settled into time order, a parent that is not a line
+  // of the chart dropped.
+  std::vector<NotePtr> notes = line.notes;
+  settle_notes(notes);
+  int father =
+      line.father >= 0 && static_cast<std::size_t>(line.father) < line_count ? line.father : -1;
+  w.line(2, line, notes, father);
+  return std::move(w.s);
+}
+}  // namespace
+
+bool write_chart_pieces(const PlayScene& ps, const std::function<bool(std::string_view)>& sink) {
+  Writer w;
+  write_head(w);
+  const auto& lines = ps.lines_list;
+  w.s += '[';
+  if (!lines.empty()) {
     if (!sink(w.s)) return false;
     w.s.clear();
     // Runs of lines of about the same size, a few per thread so that none waits long for
@@ -1357,14 +1597,8 @@ bool write_chart_pieces(const PlayScene& ps, const std::function<bool(std::strin
           }
         });
     if (refused) return false;
-    w.nl(1);
-    w.s += ']';
   }
-  w.s += ',';
-  w.key(1, "version");
-  w.text(Game.nvo_version);
-  w.nl(0);
-  w.s += '}';
+  write_tail(w, lines.empty());
   return sink(w.s);
 }
 
@@ -1414,34 +1648,77 @@ LoadResult save_nvo(const PlayScene& ps, const std::string& folder) {
   return save_nvo(ps, folder, editor_file_json(ps, Game.current_time));
 }
 
-LoadResult save_nvo(const PlayScene& ps, const std::string& folder, const nlohmann::json& editor) {
+ChartSave::ChartSave(const PlayScene& ps, const std::string& folder) {
   std::string chart = "chart.json";
   if (ps.info.is_object() && ps.info.contains("chart") && ps.info["chart"].is_string())
     chart = ps.info["chart"].get<std::string>();
-  if (!base::is_plain_name(chart))
-    return LoadResult::fail("data.json: chart: not a file name inside the chart folder");
+  if (!base::is_plain_name(chart)) {
+    error_ = "data.json: chart: not a file name inside the chart folder";
+    return;
+  }
   base::remove_leftovers(folder);
   const std::string names[3] = {chart, "data.json", ".editor"};
-  std::vector<base::TempFile> files;
-  files.reserve(3);
-  std::vector<base::TempFile*> all;
-  std::string err;
-  for (int i = 0; i < 3; ++i) {
-    base::TempFile& f = files.emplace_back(folder + names[i]);
-    if (!f.ok()) return LoadResult::fail(f.error());
-    all.push_back(&f);
+  files_.reserve(3);
+  for (const auto& name : names) {
+    base::TempFile& f = files_.emplace_back(folder + name);
+    if (!f.ok()) {
+      error_ = f.error();
+      return;
+    }
   }
-  // The chart text goes to disk piece by piece as it is made, the disk starting on each at once.
-  bool written = write_chart_pieces(ps, [&](std::string_view piece) {
-    if (!files[0].write(piece, &err)) return false;
-    files[0].start_writeback();
-    return true;
-  });
-  if (!written || !files[1].write(dump_json(ps.info), &err) ||
-      !files[2].write(dump_json(editor), &err))
-    return LoadResult::fail(err);
-  if (!base::commit_all(all, &err)) return LoadResult::fail(err);
+}
+
+bool ChartSave::chart_text(std::string_view piece) {
+  if (!error_.empty()) return false;
+  if (!files_[0].write(piece, &error_)) return false;
+  // Every few megabytes: the disk gets work early, without a call for every small piece.
+  unwritten_ += piece.size();
+  if (unwritten_ >= (4u << 20)) {
+    files_[0].start_writeback();
+    unwritten_ = 0;
+  }
+  return true;
+}
+
+void ChartSave::chart_done() {
+  if (error_.empty()) files_[0].finish(&error_);
+}
+
+LoadResult ChartSave::finish(const PlayScene& ps, const nlohmann::json& editor) {
+  if (!error_.empty() || !files_[1].write(dump_json(ps.info), &error_) ||
+      !files_[2].write(dump_json(editor), &error_))
+    return LoadResult::fail(error_);
+  std::vector<base::TempFile*> all;
+  for (auto& f : files_) all.push_back(&f);
+  if (!base::commit_all(all, &error_)) return LoadResult::fail(error_);
   return {};
+}
+
+LoadResult save_nvo(const PlayScene& ps, const std::string& folder, const nlohmann::json& editor) {
+  ChartSave save(ps, folder);
+  if (!save.ok()) return save.finish(ps, editor);
+  // The chart text goes to disk piece by piece as it is made, the disk starting on each at once.
+  write_chart_pieces(ps, [&](std::string_view piece) { return save.chart_text(piece); });
+  return save.finish(ps, editor);
+}
+
+LoadResult open_and_resave(PlayScene& ps, const std::string& folder) {
+  std::optional<ChartSave> save;
+  ChartTextSink text;
+  text.write = [&](std::string_view piece) {
+    if (!save) save.emplace(ps, folder);  // the info, which names the chart file, is read by now
+    return save->chart_text(piece);
+  };
+  text.finished = [&] { save->chart_done(); };
+  if (auto r = ps.open(&text); !r) return r;
+  // The editor opens at the time it was saved at, and saves that time back.
+  Game.current_time = ps.editor_data.value("editing", 0.0);
+  if (!text.whole) {
+    // Read on one thread, or the text stopped on a failed write: the ordinary save, from the start.
+    save.reset();
+    return save_nvo(ps, folder);
+  }
+  return save->finish(ps, editor_file_json(ps, Game.current_time));
 }
 
 // [SECTION] Templates.

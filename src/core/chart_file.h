@@ -53,11 +53,34 @@ std::string write_line_text(const JudgeLine& line);
 nlohmann::json editor_file_json(const PlayScene& ps, double editing);
 std::string local_time_stamp();
 
+// One save of the three files in steps: the chart text piece by piece, each piece going to disk at
+// once, then data.json and .editor, then the commit. A failed step leaves the old files.
+class ChartSave {
+ public:
+  // The chart file's name comes from the scene's info.
+  ChartSave(const PlayScene& ps, const std::string& folder);
+  bool ok() const { return error_.empty(); }
+  bool chart_text(std::string_view piece);
+  // The chart text is all written: waits for it to be on disk, which finish() would otherwise do.
+  void chart_done();
+  LoadResult finish(const PlayScene& ps, const nlohmann::json& editor);
+
+ private:
+  std::vector<base::TempFile> files_;
+  std::string error_;
+  std::size_t unwritten_ = 0;  // chart text written since writeback was last started
+};
+
 // Writes the chart file, data.json and .editor into `folder` (ends with "/"). All three are
 // written beside their targets first and replace the old files only when every one is on disk;
 // on a failure the old files all stay. What an interrupted save left there goes first. The first
 // form writes the editing time of Game.current_time into .editor.
 LoadResult save_nvo(const PlayScene& ps, const std::string& folder);
 LoadResult save_nvo(const PlayScene& ps, const std::string& folder, const nlohmann::json& editor);
+
+// Opens the chart folder (Path.current_chart, `folder` with a "/") into `ps` and saves it back
+// with the editing time it was saved at: the files of open() and then save_nvo(), but the chart
+// text of a big chart goes to disk while its lines are still being read.
+LoadResult open_and_resave(PlayScene& ps, const std::string& folder);
 
 }  // namespace core

@@ -26,7 +26,7 @@ PlayScene::~PlayScene() {
 
 std::string PlayScene::chart_folder() const { return Path.chart_folder(); }
 
-LoadResult PlayScene::open() {
+LoadResult PlayScene::open(ChartTextSink* text) {
   set_combo(0);
   Note::sound_volume = Option.get_number("game", "hit_sound_volume", 0.8);
   Note::global_size = Option.get_number("game", "note_size", 1.0);
@@ -46,7 +46,7 @@ LoadResult PlayScene::open() {
           }
         });
   if (auto r = load_chart_info(); !r) return r;
-  if (auto r = load_chart_file(); !r) return r;
+  if (auto r = load_chart_file(text); !r) return r;
   view_size_changed(view_size);
   return {};
 }
@@ -87,8 +87,8 @@ bool PlayScene::load_song() {
   return false;
 }
 
-LoadResult PlayScene::load_chart_file() {
-  return load_chart_file(chart_folder() + info.value("chart", std::string("chart.json")));
+LoadResult PlayScene::load_chart_file(ChartTextSink* text) {
+  return load_chart_file(chart_folder() + info.value("chart", std::string("chart.json")), text);
 }
 
 void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NotePtr> notes) {

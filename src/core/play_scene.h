@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/frame_workers.h"
@@ -92,6 +93,17 @@ struct LineChange {
   int fallback = 0;
 };
 
+// A chart's saved text handed on in order while the chart is read, so that a save straight after
+// opening (resave) need not wait for the whole model before the disk starts.
+// Both calls come from one thread at a time, not always the caller's.
+struct ChartTextSink {
+  std::function<bool(std::string_view)> write;  // false: no more pieces
+  // Once the whole text went through `write`, while the model is still being put together: the
+  // time to wait for the disk.
+  std::function<void()> finished;
+  bool whole = false;  // set when the whole text went through `write`
+};
+
 class PlayScene {
  public:
   PlayScene();
@@ -105,14 +117,15 @@ class PlayScene {
 
   // The opening sequence without drawing: settings, info, chart. Fails without changing the
   // scene's chart when a file is missing or malformed.
-  LoadResult open();
+  // With `text`, the chart's saved text is handed on while the chart is read (see chart_file.h).
+  LoadResult open(ChartTextSink* text = nullptr);
   LoadResult load_chart_info();
   // (Re)loads the song the info names, keeping its paused or playing state and starting from its
   // beginning. False when the info names no readable wav, mp3 or ogg file.
   bool load_song();
   // Reads the chart file named by the info from the chart folder.
-  LoadResult load_chart_file();
-  LoadResult load_chart_file(const std::string& path);
+  LoadResult load_chart_file(ChartTextSink* text = nullptr);
+  LoadResult load_chart_file(const std::string& path, ChartTextSink* text = nullptr);
   // From chart text (simdjson) or a chart map; `file` names it in failures.
   LoadResult load_chart_text(std::string_view json, const std::string& file);
   LoadResult load_chart(const nlohmann::json& chart);

@@ -9,6 +9,7 @@
 
 #include "../../bench/chart_gen.h"
 #include "core/file_io.h"
+#include "core/paths.h"
 #include "core/state_report.h"
 #include "model_fixture.h"
 #include "support/full_disk.h"
@@ -389,17 +390,104 @@ TEST_F(Files, ThreadedReadsNameTheFirstBrokenLine) {
   for (const Case& c : cases) {
     json broken_chart = good;
     for (const auto& [i, v] : c.breaks) broken_chart["lines_list"][i] = v;
-    std::ofstream(folder() + "chart.json") << broken_chart.dump();
-    std::string messages[2];
-    for (unsigned k = 0; k < 2; ++k) {
-      ThreadCount tc(k == 0 ? 1 : 4);
-      PlayScene ps;
-      auto r = ps.load_chart_file(folder() + "chart.json");
-      ASSERT_FALSE(r);
-      messages[k] = r.error;
-      EXPECT_TRUE(ps.lines_list.empty());
+    // Compact, and in the form saves write (whose records are found by a quicker search).
+    for (const std::string& text : {broken_chart.dump(), dump_json(broken_chart)}) {
+      std::ofstream(folder() + "chart.json", std::ios::trunc) << text;
+      std::string messages[2];
+      for (unsigned k = 0; k < 2; ++k) {
+        ThreadCount tc(k == 0 ? 1 : 4);
+        PlayScene ps;
+        auto r = ps.load_chart_file(folder() + "chart.json");
+        ASSERT_FALSE(r);
+        messages[k] = r.error;
+        EXPECT_TRUE(ps.lines_list.empty());
+      }
+      EXPECT_NE(messages[0].find(c.expect), std::string::npos) << messages[0];
+      EXPECT_EQ(messages[1], messages[0]);
     }
-    EXPECT_NE(messages[0].find(c.expect), std::string::npos) << messages[0];
-    EXPECT_EQ(messages[1], messages[0]);
   }
+}
+
+// resave writes the chart text while the lines are still being read: its files must be those of
+// an open followed by a save, also for charts whose saved form differs from the file (a parent
+// that is no line, notes out of time order), a compact file, and a file whose indentation misleads
+// the quick search for line records.
+TEST_F(Files, ResaveWhileReadingWritesWhatOpenThenSaveWrites) {
+  bench::GenOptions o;
+  o.lines = 23;
+  o.notes_per_line = 12;
+  json gen = json::parse(bench::ChartGen(o).chart());
+  json odd = gen;
+  odd["lines_list"][3]["parent"] = 99;
+  odd["lines_list"][5]["parent"] = 4;
+  auto& notes = odd["lines_list"][7]["notes"];
+  std::reverse(notes.begin(), notes.end());
+  // One record ends on the line where the next one starts: the quick search takes the two for one.
+  std::string misleading = dump_json(gen);
+  std::size_t at = misleading.find("\"lines_list\"");
+  for (int k = 0; k < 6; ++k) at = misleading.find("\n\t\t{", at + 1);
+  std::size_t end = misleading.rfind("\n\t\t}", at);
+  ASSERT_NE(end, std::string::npos);
+  misleading.replace(at, 4, " {");
+  misleading.replace(end, 4, "}");
+  ASSERT_TRUE(json::parse(misleading) == gen);
+  const std::string charts[] = {dump_json(gen), dump_json(odd), odd.dump(), misleading};
+
+  fs::path ref_dir = dir / "ref", re_dir = dir / "re";
+  auto files = [](const fs::path& d) {
+    json editor = json::parse(*read_file((d / ".editor").string()));
+    return *read_file((d / "chart.json").string()) + *read_file((d / "data.json").string()) +
+           editor["group"].dump() + editor["editing"].dump();
+  };
+  auto lay_out = [&](const fs::path& d, const std::string& chart_text) {
+    fs::remove_all(d);
+    bench::ChartGen(o).write_folder(d);
+    std::ofstream(d / "chart.json", std::ios::trunc | std::ios::binary) << chart_text;
+    std::ofstream(d / ".editor", std::ios::trunc) << R"({"editing": 12.5, "group": "G"})";
+  };
+  for (std::size_t c = 0; c < std::size(charts); ++c) {
+    lay_out(ref_dir, charts[c]);
+    Path.current_chart = ref_dir.string();
+    PlayScene ref;
+    ASSERT_TRUE(ref.open());
+    Game.current_time = 12.5;
+    ASSERT_TRUE(save_nvo(ref, ref_dir.string() + "/"));
+    const std::string want = files(ref_dir);
+    for (unsigned threads : {1u, 2u, 4u}) {
+      lay_out(re_dir, charts[c]);
+      ThreadCount tc(threads);
+      Path.current_chart = re_dir.string();
+      PlayScene ps;
+      auto r = open_and_resave(ps, re_dir.string() + "/");
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_TRUE(files(re_dir) == want) << "chart " << c << ", " << threads << " threads";
+      EXPECT_EQ(std::distance(fs::directory_iterator(re_dir), fs::directory_iterator()), 3);
+    }
+  }
+  // A broken chart: nothing written, the old file as it was.
+  json broken = gen;
+  broken["lines_list"][15]["notes"][2].erase("type");
+  std::ofstream(re_dir / "chart.json", std::ios::trunc) << dump_json(broken);
+  const std::string before = *read_file((re_dir / "chart.json").string());
+  ThreadCount tc(4);
+  PlayScene ps;
+  auto r = open_and_resave(ps, re_dir.string() + "/");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error.find("lines_list[15].notes[2].type: missing"), std::string::npos) << r.error;
+  EXPECT_EQ(*read_file((re_dir / "chart.json").string()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(re_dir), fs::directory_iterator()), 3);
+
+  // The disk fills while the text streams out: a failure naming the chart file, the old files.
+  lay_out(re_dir, charts[1]);
+  const std::string old_files = files(re_dir);
+  {
+    PlayScene full_ps;
+    FullDiskAfter full(charts[1].size() / 2);
+    auto fr = open_and_resave(full_ps, re_dir.string() + "/");
+    ASSERT_FALSE(fr);
+    EXPECT_NE(fr.error.find("chart.json"), std::string::npos) << fr.error;
+  }
+  EXPECT_EQ(files(re_dir), old_files);
+  EXPECT_EQ(std::distance(fs::directory_iterator(re_dir), fs::directory_iterator()), 3);
+  Path.current_chart.clear();
 }
