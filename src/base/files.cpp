@@ -285,6 +285,8 @@ bool TempFile::finish(std::string* error) {
     return false;
   }
   if (finished_) return true;
+  struct stat mine {};
+  bool flushed = false;
   if (fd_ >= 0) {
     int fd = fd_;
     fd_ = -1;
@@ -292,9 +294,17 @@ bool TempFile::finish(std::string* error) {
       ::close(fd);
       return fail("flush", error);
     }
+    flushed = ::fstat(fd, &mine) == 0;
     if (::close(fd) != 0) return fail("close", error);
   }
-  // A library may have replaced the file by name since we made it: flush what is there now.
+  // A library may have replaced the file by name since we made it: flush what is there now,
+  // unless it is still the file just flushed (every flush waits for the disk).
+  struct stat now {};
+  if (flushed && ::stat(path_.c_str(), &now) == 0 && now.st_dev == mine.st_dev &&
+      now.st_ino == mine.st_ino) {
+    finished_ = true;
+    return true;
+  }
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("flush", error);
   if (::fsync(fd) != 0) {
@@ -307,11 +317,16 @@ bool TempFile::finish(std::string* error) {
 }
 
 bool TempFile::commit(std::string* error) {
+  if (!put_in_place(error)) return false;
+  sync_folder(folder_of(target_));
+  return true;
+}
+
+bool TempFile::put_in_place(std::string* error) {
   if (!finish(error)) return false;
   if (std::rename(path_.c_str(), target_.c_str()) != 0) return fail("rename", error);
   unmark_live(path_);
   path_.clear();
-  sync_folder(folder_of(target_));
   return true;
 }
 
@@ -360,9 +375,15 @@ bool commit_all(const std::vector<TempFile*>& files, std::string* error) {
         unmark_live(u.backup);
       }
   };
+  // The folders are flushed once all the renames are made, each once: it is the renames that
+  // must reach the disk, and every flush waits for it.
+  std::vector<std::string> folders;
   for (size_t i = 0; i < files.size(); ++i) {
     std::string why;
-    if (!files[i]->commit(&why)) {
+    std::string folder = folder_of(files[i]->target());
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+    if (!files[i]->put_in_place(&why)) {
       for (size_t k = 0; k < i; ++k) {
         if (!undo[k].backup.empty()) {
           if (std::rename(undo[k].backup.c_str(), undo[k].target.c_str()) == 0) {
@@ -379,6 +400,7 @@ bool commit_all(const std::vector<TempFile*>& files, std::string* error) {
       return false;
     }
   }
+  for (const auto& folder : folders) sync_folder(folder);
   drop_backups();
   return true;
 }

@@ -79,6 +79,8 @@ class TempFile {
   bool finish(std::string* error = nullptr);
   // finish(), then renames over the target.
   bool commit(std::string* error = nullptr);
+  // commit() but for the flush of the folder, left to the caller.
+  bool put_in_place(std::string* error = nullptr);
   void discard();
 
  private:
