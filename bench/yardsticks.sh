@@ -23,8 +23,10 @@ rpe_size=$(stat -c %s "$work/rpe.json")
 echo "chart: $size bytes of tab-indented JSON; RPE form $rpe_size bytes"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# one timed run: prints "wall_seconds peak_kb"
-timed() { /usr/bin/time -f '%e %M' -o "$work/t" "$@" >/dev/null 2>"$work/err" || {
+# one timed run: prints "wall_seconds peak_kb". Each starts once what the run before wrote is on
+# disk (untimed): jq's 117 MB are still going out when the next command starts, and would slow
+# whatever that command writes and flushes.
+timed() { sync; /usr/bin/time -f '%e %M' -o "$work/t" "$@" >/dev/null 2>"$work/err" || {
   cat "$work/err" >&2; echo "yardsticks: failed: $*" >&2; exit 1; }; cat "$work/t"; }
 
 pair() {  # name, then A and B as two strings run through sh -c
