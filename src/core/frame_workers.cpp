@@ -5,29 +5,35 @@
 namespace core {
 
 FrameWorkers::FrameWorkers(int helpers) {
-  for (int i = 0; i < helpers; ++i)
-    threads_.emplace_back([this](std::stop_token stop) { helper(stop); });
+  for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { helper(); });
 }
 
 FrameWorkers::~FrameWorkers() {
-  for (auto& t : threads_) t.request_stop();
-  round_.fetch_add(1, std::memory_order_release);
-  round_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
   threads_.clear();  // joins
 }
 
 int FrameWorkers::helpers_for_frames() {
-  // Half the machine at most, and no more than three helpers: a frame is short, and waking
+  // Half the machine at most, and no more than five helpers: a frame is short, and waking
   // more threads than that costs more than it saves.
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4) - 1;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 6) - 1;
 }
 
-void FrameWorkers::helper(std::stop_token stop) {
-  std::uint32_t seen = round_.load(std::memory_order_acquire);
+void FrameWorkers::helper() {
+  std::uint32_t seen = 0;
   for (;;) {
-    round_.wait(seen, std::memory_order_acquire);
-    if (stop.stop_requested()) return;
-    seen = round_.load(std::memory_order_acquire);
+    {
+      // Sleeping is left to a condition variable: the standard library's atomic waits have lost
+      // wake-ups in some versions, and a helper that never wakes would hang the destructor.
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      if (stopping_) return;
+      seen = round_;
+    }
     take_pieces(seen);
   }
 }
@@ -60,10 +66,13 @@ void FrameWorkers::run_pieces(std::size_t count, std::size_t grain, PieceFn fn, 
   count_ = count;
   grain_ = grain;
   done_.store(0, std::memory_order_relaxed);
-  const std::uint32_t round = round_.load(std::memory_order_relaxed) + 1;
+  const std::uint32_t round = ++rounds_;
   state_.store((std::uint64_t{round} << 32) | pieces, std::memory_order_release);
-  round_.store(round, std::memory_order_release);
-  round_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    round_ = round;
+  }
+  wake_.notify_all();
   take_pieces(round);
   // What is left is on helpers, each a piece at most.
   for (int spins = 0; done_.load(std::memory_order_acquire) < pieces; ++spins)

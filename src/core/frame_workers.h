@@ -3,8 +3,10 @@
 // own updates). Each piece runs whole on one thread, so what it computes does not depend on
 // which thread took it or how many there are; the caller returns once every piece is done.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -44,11 +46,16 @@ class FrameWorkers {
   using PieceFn = void (*)(void*, std::size_t, std::size_t);
   void run_pieces(std::size_t count, std::size_t grain, PieceFn fn, void* piece);
   void take_pieces(std::uint32_t round);
-  void helper(std::stop_token stop);
+  void helper();
 
   std::atomic<std::uint64_t> state_{0};
-  std::atomic<std::uint32_t> round_{0};  // what helpers sleep on
-  std::atomic<std::size_t> done_{0};     // pieces finished this round
+  std::atomic<std::size_t> done_{0};  // pieces finished this round
+  std::uint32_t rounds_ = 0;          // the caller's count
+  // What helpers sleep on.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::uint32_t round_ = 0;
+  bool stopping_ = false;
   // Set before a round is published, read only by whoever took one of its pieces.
   PieceFn fn_ = nullptr;
   void* piece_ = nullptr;
