@@ -2,7 +2,7 @@
 # Builds the tests with ThreadSanitizer into build-tsan and runs the ones whose code runs on more
 # than one thread: chart open/save on several threads and resave, the recovery writer, the
 # library's picture worker, the song analysis and tempo-finder workers, the mixer's clock thread,
-# image decoding workers and the video encoder and raster threads.
+# image decoding workers, the video encoder and raster threads, and the frame's helper threads.
 #   bash scripts/tsan.sh [JOBS]
 # A race report fails the run (halt_on_error). Races inside third-party libraries we cannot fix are
 # listed in scripts/tsan.supp with the reason.
@@ -35,6 +35,8 @@ tests=(
   '^AudioOutput\.'
   '^RenderVideo\.'                 # encoder and raster threads
   '^StateCmd\.'                    # resave and state as whole commands
+  '^FrameWorkers\.'                # lines of a big chart updated on helper threads
+  '^Scene\.LinesSharedOut'
 )
 regex="$(IFS='|'; echo "${tests[*]}")"
 # die_after_fork=0: the kill tests fork the test process, whose worker threads are then running,

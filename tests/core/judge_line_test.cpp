@@ -249,6 +249,12 @@ TEST_F(Scene, LinesSharedOutAmongThreadsEndWhereOneByOnePutsThem) {
                    {"position_y", {ev(0.25, 1.5, i, -i, 1 + (i * 5) % 31)}},
                    {"rotate", {ev(0.5, 3, 0, 90 + i, 1 + (i * 7) % 31)}},
                    {"speed", {ev(0, 1, 1 + i % 5, 2), ev(1, 4, 3, 3)}}});
+    if (i % 10 == 0) {  // eased by a formula, evaluated on whichever thread has the line
+      json f = ev(2, 4, 0, 50);
+      f["easing_mode"] = 2;
+      f["easing_value"] = "x*x*(3-2*x)";
+      l["events"][0]["position_y"].push_back(f);
+    }
     // Roots, children of a later line, their children, and children of an earlier line.
     int parent = i % 4 == 0 ? -1 : i % 4 == 1 ? i + 3 : i % 4 == 2 ? i - 1 : i - 3;
     l["parent"] = parent < 80 ? parent : -1;
