@@ -190,6 +190,27 @@ void BM_Seek(benchmark::State& state) {
 }
 BENCHMARK(BM_Seek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The lines' part of the same seek alone (every line placed at the new clock, no notes).
+void BM_SeekLines(benchmark::State& state) {
+  auto& ps = shared_scene();
+  double end = chart_end(ps) + 1;
+  bool forward = state.range(0) == 0;
+  std::vector<double> us;
+  auto lines_at = [&](double t) {
+    for (auto& line : ps.lines_list) line->update(t, ps.k());
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    lines_at(forward ? 0 : end);
+    state.ResumeTiming();
+    auto f0 = Clock::now();
+    lines_at(forward ? end : 0);
+    us.push_back(ms_since(f0) * 1000);
+  }
+  report_spread(state, us);
+}
+BENCHMARK(BM_SeekLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_Save(benchmark::State& state) {
   auto& ps = shared_scene();
   fs::path out = fs::temp_directory_path() / "orvalith_bench_save";

@@ -111,69 +111,22 @@ double Note::body_scale_y() const {
   return above ? s : -s;
 }
 
-void Note::update(PlayScene& ps, double t, double dt) {
-  if (t >= start_time_second && !hited) {
-    if (is_hold()) {
-      if (hold_add_effect_time == 0 && !fake) make_effect(ps);
-      if (head_shown) {
-        if (!fake) make_sound(ps);
-        head_shown = false;
-      } else {
-        hold_add_effect_time += dt;
-      }
-      if (hold_add_effect_time >= 20.0 / Game.bpm) hold_add_effect_time = 0;
-      pinned = true;
-      if (t >= end_time_second) {
-        hited = true;
-        if (!fake) ps.count_hit(1);
-      }
-    } else {
-      hited = true;
-      if (!fake) {
-        ps.count_hit(1);
-        make_effect(ps);
-        make_sound(ps);
-      }
-    }
-  } else if (t < end_time_second && hited) {
-    hited = false;
-    if (!fake) ps.count_hit(-1);
-    pinned = false;
-    // Stepped back before its start in one go: the head shows again this frame.
-    if (t < start_time_second) {
-      head_shown = true;
-      hold_add_effect_time = 0;
-    }
-  } else if (t < start_time_second && !hited && !head_shown) {
-    head_shown = true;
-    hold_add_effect_time = 0;
-    pinned = false;
-  }
-}
-
-void Note::make_effect(PlayScene& ps) {
-  if (!make_effect_sound || !hit_node) return;
-  ++ps.effects_started;
-  // Past the queue's limit only the count is kept (a seek hits every note at once).
-  if (ps.effects.size() >= PlayScene::max_queued) return;
+HitEvent Note::effect_event(double k) const {
   HitEvent h;
   h.line = from_line;
   h.note = this;
   h.kind = kind();
-  if (from_line_node) from_line_node->to_screen(position_x * ps.k(), 0.0, h.x, h.y);
-  ps.effects.push_back(h);
+  if (from_line_node) from_line_node->to_screen(position_x * k, 0.0, h.x, h.y);
+  return h;
 }
 
-void Note::make_sound(PlayScene& ps) {
-  if (!make_effect_sound || sound_volume == 0) return;
-  ++ps.sounds_started;
-  if (ps.sounds.size() >= PlayScene::max_queued) return;
+HitEvent Note::sound_event() const {
   HitEvent h;
   h.line = from_line;
   h.note = this;
   h.kind = kind();
   h.volume = sound_volume;
-  ps.sounds.push_back(h);
+  return h;
 }
 
 NotePtr note_duplicate(const Note& n) {

@@ -43,6 +43,15 @@ class NoteManager {
   bool above_;
 };
 
+// One hit effect or hit sound to start; the play screen turns these into pictures and sounds.
+struct HitEvent {
+  int line = 0;
+  const Note* note = nullptr;
+  int kind = 1;
+  double x = 0, y = 0;  // screen units from the view's centre (effects: on the line)
+  double volume = 0;    // sounds
+};
+
 // A hold image's cuts in pixels: tail rows at the top, head rows at the bottom.
 struct HoldAtlas {
   double tail = 50, head = 50, height = 1900, width = 989;
@@ -133,8 +142,64 @@ struct Note {
   void load_note();
   void resize();
 
-  // The per-frame update at clock t with the frame's duration dt.
-  void update(PlayScene& ps, double t, double dt);
+  // What a frame over the note asks of the scene besides the note's own state.
+  struct Step {
+    int hit = 0;          // +1: counts as hit now; -1: no longer
+    bool effect = false;  // a hit effect to start
+    bool sound = false;   // a hit sound to start
+  };
+  // The per-frame update at clock t with the frame's duration dt. Inline: a seek runs it for
+  // every note of the chart in one frame.
+  [[gnu::always_inline]] Step update(double t, double dt) {
+    Step s;
+    if (t >= start_time_second && t >= end_time_second && !hited && head_shown &&
+        hold_add_effect_time == 0) {
+      // Passed over whole from where it waits (a seek): what the branches below give, without
+      // branching on the kind.
+      const bool hold = is_hold();
+      hited = true;
+      pinned |= hold;
+      head_shown = !hold;
+      s.hit = !fake;
+      s.effect = s.sound = !fake;
+      return s;
+    }
+    if (t >= start_time_second && !hited) {
+      if (is_hold()) {
+        s.effect = hold_add_effect_time == 0 && !fake;
+        if (head_shown) {
+          s.sound = !fake;
+          head_shown = false;
+        } else {
+          hold_add_effect_time += dt;
+        }
+        if (hold_add_effect_time >= 20.0 / Game.bpm) hold_add_effect_time = 0;
+        pinned = true;
+        if (t >= end_time_second) {
+          hited = true;
+          s.hit = !fake;
+        }
+      } else {
+        hited = true;
+        s.hit = !fake;
+        s.effect = s.sound = !fake;
+      }
+    } else if (t < end_time_second && hited) {
+      hited = false;
+      s.hit = -static_cast<int>(!fake);
+      pinned = false;
+      // Stepped back before its start in one go: the head shows again this frame.
+      if (t < start_time_second) {
+        head_shown = true;
+        hold_add_effect_time = 0;
+      }
+    } else if (t < start_time_second && !hited && !head_shown) {
+      head_shown = true;
+      hold_add_effect_time = 0;
+      pinned = false;
+    }
+    return s;
+  }
   // True while nothing would change if the clock stood still.
   bool settled(double t) const {
     return (!hited && t < start_time_second && head_shown) || (hited && t >= end_time_second);
@@ -150,8 +215,9 @@ struct Note {
   double body_scale_y() const;
   double hold_length() const;
 
-  void make_effect(PlayScene& ps);
-  void make_sound(PlayScene& ps);
+  // The hit effect (placed on the line as it stands) and the hit sound this note starts.
+  HitEvent effect_event(double k) const;
+  HitEvent sound_event() const;
 };
 
 inline double NoteSubContainer::position() const { return owner ? owner->position * speed : 0.0; }

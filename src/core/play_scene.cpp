@@ -201,6 +201,14 @@ void PlayScene::set_frame_helpers(int helpers) {
   frame_workers_.reset();
 }
 
+namespace {
+// The note fields a frame reads (its first 64 bytes) mostly straddle two cache lines.
+inline void fetch(const Note* n) {
+  __builtin_prefetch(n);
+  __builtin_prefetch(reinterpret_cast<const char*>(n) + 63);
+}
+}  // namespace
+
 void PlayScene::update_notes(double t, double dt) {
   ++frame_;
   if (seen_revision_ != revision_) {
@@ -212,10 +220,23 @@ void PlayScene::update_notes(double t, double dt) {
     return;
   }
   next_active_.clear();
-  auto visit = [&](Note* n) {
+  // The combo and the score text move once per frame, when the frame's notes are done: a seek
+  // changes the combo for every note. Past the queues' limit effects and sounds are only counted.
+  const bool fx = Note::make_effect_sound && Note::hit_node;
+  const bool snd = Note::make_effect_sound && Note::sound_volume != 0;
+  const double kk = k();
+  const std::size_t fx_room = max_queued - std::min(max_queued, effects.size());
+  const std::size_t snd_room = max_queued - std::min(max_queued, sounds.size());
+  std::size_t fx_n = 0, snd_n = 0;
+  int hits = 0, moved = 0;
+  auto visit = [&](Note * n) __attribute__((always_inline)) {
     if (n->stamp == frame_) return;
     n->stamp = frame_;
-    n->update(*this, t, dt);
+    Note::Step s = n->update(t, dt);
+    hits += s.hit;
+    moved |= s.hit;
+    if (s.effect && fx && fx_n++ < fx_room) effects.push_back(n->effect_event(kk));
+    if (s.sound && snd && snd_n++ < snd_room) sounds.push_back(n->sound_event());
     if (!n->settled(t)) next_active_.push_back(n);
   };
   if (have_prev_ && !pending_.empty()) {
@@ -240,7 +261,7 @@ void PlayScene::update_notes(double t, double dt) {
     auto lo = std::upper_bound(notes_list.begin(), notes_list.end(), prev_t_,
                                [](double v, const NotePtr& n) { return v < n->start_time_second; });
     for (auto it = lo; it != notes_list.end() && (*it)->start_time_second <= t; ++it) {
-      if (notes_list.end() - it > 16) __builtin_prefetch((it + 16)->get());
+      if (notes_list.end() - it > 16) fetch((it + 16)->get());
       visit(it->get());
     }
   } else {
@@ -260,15 +281,14 @@ void PlayScene::update_notes(double t, double dt) {
       auto lo = std::upper_bound(by_end_.begin(), by_end_.end(), t,
                                  [](double v, const Note* n) { return v < n->end_time_second; });
       for (auto it = lo; it != by_end_.end() && (*it)->end_time_second <= prev_t_; ++it) {
-        if (by_end_.end() - it > 16) __builtin_prefetch(*(it + 16));
+        if (by_end_.end() - it > 16) fetch(*(it + 16));
         visit(*it);
       }
     }
   }
-  if (combo_moved_) {
-    combo_moved_ = false;
-    set_combo(combo);
-  }
+  effects_started += fx_n;
+  sounds_started += snd_n;
+  if (moved) set_combo(combo + hits);
   std::swap(active_, next_active_);
   prev_t_ = t;
   have_prev_ = true;

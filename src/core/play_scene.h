@@ -65,15 +65,6 @@ class ScriptedClock : public SongClock {
   int starts = 0;
 };
 
-// One hit effect or hit sound to start; the play screen turns these into pictures and sounds.
-struct HitEvent {
-  int line = 0;
-  const Note* note = nullptr;
-  int kind = 1;
-  double x = 0, y = 0;  // screen units from the view's centre (effects: on the line)
-  double volume = 0;    // sounds
-};
-
 // A line taken out by delect_line, and what it changed; enough to put it back.
 struct LineRemoval {
   bool ok = false;
@@ -143,12 +134,6 @@ class PlayScene {
 
   // Combo, note count and score.
   void set_combo(int v);
-  // A note counted as hit (+1) or no longer (-1); the score text follows once per frame, when
-  // the frame's notes are done (a seek changes the combo for every note).
-  void count_hit(int d) {
-    combo += d;
-    combo_moved_ = true;
-  }
   // Recounts from scratch (edits keep the count as they go).
   void load_note_num();
 
@@ -232,7 +217,6 @@ class PlayScene {
 
   std::uint64_t revision_ = 1, seen_revision_ = 0, last_edit_frame_ = 0;
   bool resync_all_ = false;
-  bool combo_moved_ = false;
   std::vector<std::pair<int, std::function<void(const LineChange&)>>> line_listeners_;
   int next_listener_ = 1;
 

@@ -84,6 +84,96 @@ TEST_F(Notes, HoldEffectsSoundAndCount) {
   EXPECT_LT(N(0).local_y(), 0.0);  // above the line
 }
 
+// A seek crosses every note in one frame; what it leaves must be what playing frame by frame
+// leaves, with one effect and one sound per real note crossed, in time order, past the queue's
+// limit only counted.
+TEST_F(Notes, SeeksLeaveWhatSteppingLeaves) {
+  json a = json::array(), b = json::array();
+  json fake_tap = note(1, 2, 2), fake_hold = note(2, 3, 6);
+  fake_tap["fake"] = true;
+  fake_hold["fake"] = true;
+  a.push_back(note(1, 1, 1));
+  a.push_back(note(2, 2, 5));  // a hold the seek back lands in
+  a.push_back(fake_tap);
+  a.push_back(fake_hold);
+  a.push_back(note(3, 4, 4));
+  a.push_back(note(2, 7, 7));  // a hold of no length
+  b.push_back(note(4, 2, 2));
+  b.push_back(note(2, 4.5, 8, false));
+  for (int i = 0; i < 4200; ++i) b.push_back(note(1, 9 + i * 0.0005, 9 + i * 0.0005));
+  const json c = chart({with_notes(a), with_notes(b)});
+  const int real = 4200 + 6;
+  load(c);
+
+  // Another scene played frame by frame from `from` to `to`.
+  auto stepped = [&](std::vector<std::pair<double, double>> runs) {
+    auto s = std::make_unique<PlayScene>();
+    EXPECT_TRUE(s->load_chart(c));
+    for (auto [from, to] : runs) {
+      int n = std::max(1, static_cast<int>(std::round(std::abs(to - from) * 60)));
+      for (int i = 0; i <= n; ++i) {
+        Game.current_time = from + (to - from) * i / n;
+        s->update_model(1.0 / 60);
+      }
+    }
+    return s;
+  };
+  auto same_state = [&](const PlayScene& ref, const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(ps.combo, ref.combo);
+    EXPECT_EQ(ps.score_text, ref.score_text);
+    EXPECT_EQ(ps.combo_visible, ref.combo_visible);
+    ASSERT_EQ(ps.notes_list.size(), ref.notes_list.size());
+    for (std::size_t i = 0; i < ps.notes_list.size(); ++i) {
+      const Note &x = *ps.notes_list[i], &y = *ref.notes_list[i];
+      ASSERT_EQ(x.start_time_second, y.start_time_second);
+      EXPECT_EQ(x.hited, y.hited) << i;
+      EXPECT_EQ(x.held(), y.held()) << i;
+      EXPECT_EQ(x.head_shown, y.head_shown) << i;
+    }
+  };
+
+  at(0);
+  at(12);
+  same_state(*stepped({{0, 12}}), "forward over everything");
+  EXPECT_EQ(ps.combo, real);
+  EXPECT_EQ(ps.effects_started, static_cast<std::uint64_t>(real));
+  EXPECT_EQ(ps.sounds_started, static_cast<std::uint64_t>(real));
+  ASSERT_EQ(ps.effects.size(), PlayScene::max_queued);
+  ASSERT_EQ(ps.sounds.size(), PlayScene::max_queued);
+  for (std::size_t i = 0; i < ps.effects.size(); ++i) {
+    const Note& n = *ps.effects[i].note;
+    EXPECT_FALSE(n.fake);
+    EXPECT_EQ(ps.sounds[i].note, &n);
+    if (i > 0) {
+      EXPECT_LE(ps.effects[i - 1].note->start_time_second, n.start_time_second) << i;
+    }
+    // Placed on its line as the line stands after the jump.
+    double x = 0, y = 0;
+    n.from_line_node->to_screen(n.position_x * ps.k(), 0, x, y);
+    EXPECT_EQ(ps.effects[i].x, x);
+    EXPECT_EQ(ps.effects[i].y, y);
+  }
+
+  // Back into the middle of two holds: a frame later they are pinned, as when played up to there.
+  ps.effects.clear();
+  ps.sounds.clear();
+  at(4.75);
+  at(4.75 + 1.0 / 60);
+  same_state(*stepped({{0, 4.75}, {4.75 + 1.0 / 60, 4.75 + 1.0 / 60}}), "back into holds");
+  EXPECT_EQ(ps.combo, 3);  // the tap, the drag and the flick
+  int pinned = 0;
+  for (auto& n : ps.notes_list) pinned += n->held() && !n->hited;
+  EXPECT_EQ(pinned, 3);  // both real holds and the fake one
+
+  // Back to the start from the end, as playing back to it.
+  at(12);
+  at(0);
+  same_state(*stepped({{0, 12}, {12, 0}}), "back to the start");
+  EXPECT_EQ(ps.combo, 0);
+  EXPECT_EQ(ps.score_text, "0000000");
+}
+
 TEST_F(Notes, FakeNotesNeverCount) {
   json fake_tap = note(1, 1, 1);
   fake_tap["fake"] = true;
