@@ -190,7 +190,8 @@ void BM_Seek(benchmark::State& state) {
 }
 BENCHMARK(BM_Seek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The lines' part of the same seek alone (every line placed at the new clock, no notes).
+// The lines' part of the same seek on one thread (every line placed at the new clock, no
+// notes): what a seek would cost its lines without threads.
 void BM_SeekLines(benchmark::State& state) {
   auto& ps = shared_scene();
   double end = chart_end(ps) + 1;
