@@ -96,6 +96,7 @@ void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NoteP
     if (l->scene == this) l->scene = nullptr;
   lines_list = std::move(lines);
   notes_list = std::move(notes);
+  pack_notes();
   for (auto& l : lines_list) l->scene = this;
   for (auto& n : notes_list) {
     n->filed = true;
@@ -126,6 +127,44 @@ void PlayScene::install_chart(std::vector<JudgeLinePtr> lines, std::vector<NoteP
     song->set_chart_end(notes_list.empty() ? 0.0 : std::max(0.0, end + 1.0 + offset / 1000.0));
     song->play_from_start();
   }
+}
+
+void PlayScene::pack_notes() {
+  // A seek walks every note in time order, but freshly read notes lie in memory in file order:
+  // the notes trade places so that address order is time order. Each note keeps its own
+  // allocation, so notes removed, kept by the editor's history or added later live as before,
+  // and nothing more is held.
+  const std::size_t n = notes_list.size();
+  if (n < 2) return;
+  std::vector<NotePtr> slots = notes_list;  // by address: slot k will hold note k in time order
+  std::sort(slots.begin(), slots.end(),
+            [](const NotePtr& a, const NotePtr& b) { return std::less<>()(a.get(), b.get()); });
+  std::vector<std::uint64_t> stamps(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    stamps[i] = notes_list[i]->stamp;
+    notes_list[i]->stamp = i;  // for now: the note's place in time order
+  }
+  for (auto& line : lines_list)
+    for (auto& p : line->notes)
+      if (std::uint64_t i = p->stamp; i < n && notes_list[i] == p) p = slots[i];
+  std::vector<std::size_t> slot_of(n);  // where note i sits now
+  for (std::size_t k = 0; k < n; ++k) slot_of[slots[k]->stamp] = k;
+  // Round each cycle of the permutation with one spare note.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (slots[k]->stamp == k) continue;
+    Note spare = *slots[k];
+    for (std::size_t j = k;;) {
+      std::size_t from = slot_of[j];
+      if (from == k) {
+        *slots[j] = spare;
+        break;
+      }
+      *slots[j] = *slots[from];
+      j = from;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) slots[i]->stamp = stamps[i];
+  notes_list = std::move(slots);
 }
 
 void PlayScene::resolve_parents() {

@@ -214,6 +214,8 @@ class PlayScene {
   // After an edit: every note's state as a fresh load at t gives it, without effects.
   void resync_notes(double t);
   void renumber_lines(int from);
+  // Lets the chart's notes trade places so that their order in memory is their order in time.
+  void pack_notes();
 
   std::uint64_t revision_ = 1, seen_revision_ = 0, last_edit_frame_ = 0;
   bool resync_all_ = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "core/chart_file.h"
 #include "core/paths.h"
@@ -176,4 +177,78 @@ TEST_F(Folder, BadFilesFailNamingFileAndKeyAndChangeNothing) {
   auto r = missing.open();
   EXPECT_FALSE(r);
   EXPECT_NE(r.error.find("chart.json"), std::string::npos);
+}
+
+namespace {
+struct Jumps : ModelTest {};
+}  // namespace
+
+// Lines are shared among threads, also when the clock jumps; parents before and after their
+// children, eased channels and the effects placed on the lines must come out as on one thread.
+TEST_F(Jumps, LinesMovedOnThreadsComeOutAsOnOne) {
+  using fixture::ev;
+  json lines = json::array();
+  const int count = 80;  // enough lines for the helpers to share
+  for (int i = 0; i < count; ++i) {
+    json layer = {{"position_x", {ev(0, 10, i, i * 3, i % 28 + 1)}},
+                  {"position_y", {ev(0, 6, 0, 100 + i, (i * 5) % 28 + 1)}},
+                  {"rotate", {ev(2, 9, 0, 90 + i, 2)}},
+                  {"alpha", {ev(0, 1, 255, 255)}},
+                  {"speed", {ev(0, 10, 10, 10 + i)}}};
+    json notes = json::array();
+    for (int k = 0; k < 4; ++k)
+      notes.push_back(note(1 + k % 4, 1 + k * 2.5 + i * 0.01, 1 + k * 2.5 + i * 0.01));
+    int parent = i % 3 == 1 && i + 1 < count ? i + 1 : (i % 3 == 2 ? i - 2 : -1);
+    lines.push_back(line(layer, {{"notes", notes}, {"parent", parent}}));
+  }
+  const json c = chart(lines);
+  PlayScene one, four;
+  ASSERT_TRUE(one.load_chart(c));
+  ASSERT_TRUE(four.load_chart(c));
+  // The lines and the scene's sorted list hold the very same notes.
+  std::set<const Note*> listed;
+  for (auto& n : one.notes_list) listed.insert(n.get());
+  std::size_t on_lines = 0;
+  for (auto& l : one.lines_list)
+    for (auto& n : l->notes) on_lines += listed.count(n.get()) && n->from_line_node == l.get();
+  EXPECT_EQ(on_lines, one.notes_list.size());
+  EXPECT_EQ(listed.size(), 4u * count);
+  // Each line holds its own notes in time order, as the chart gives them.
+  for (int i = 0; i < count; ++i) {
+    const auto& notes = one.lines_list[i]->notes;
+    ASSERT_EQ(notes.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(notes[k]->start_time_second, 1 + k * 2.5 + i * 0.01, 1e-9) << i << " " << k;
+      EXPECT_EQ(notes[k]->type, 1 + k % 4);
+    }
+  }
+  one.set_frame_helpers(0);
+  four.set_frame_helpers(3);
+  for (double t : {0.0, 8.5, 8.5 + 1.0 / 60, 3.2, 3.2 + 1.0 / 60, 11.0, 0.5, 6.0}) {
+    SCOPED_TRACE(t);
+    Game.current_time = t;
+    one.update_model(1.0 / 60);
+    four.update_model(1.0 / 60);
+    for (int i = 0; i < count; ++i) {
+      const JudgeLine &a = *one.lines_list[i], &b = *four.lines_list[i];
+      const double av[] = {a.position_x, a.position_y, a.angle,          a.cos_angle, a.sin_angle,
+                           a.alpha,      a.x,          a.floor_position, a.scale_x};
+      const double bv[] = {b.position_x, b.position_y, b.angle,          b.cos_angle, b.sin_angle,
+                           b.alpha,      b.x,          b.floor_position, b.scale_x};
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(av[k], bv[k]) << "line " << i << " field " << k;
+    }
+    EXPECT_EQ(one.combo, four.combo);
+    ASSERT_EQ(one.effects.size(), four.effects.size());
+    for (std::size_t e = 0; e < one.effects.size(); ++e) {
+      EXPECT_EQ(one.effects[e].x, four.effects[e].x) << e;
+      EXPECT_EQ(one.effects[e].y, four.effects[e].y) << e;
+    }
+    one.effects.clear();
+    four.effects.clear();
+  }
+  // Children sit in their parents' turned frames: line 1 under a later parent, 2 an earlier one.
+  for (int i : {1, 2}) {
+    const JudgeLine& l = *four.lines_list[i];
+    EXPECT_NE(l.position_x, l.x * four.k()) << i;
+  }
 }
