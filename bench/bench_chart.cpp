@@ -171,6 +171,7 @@ BENCHMARK(BM_FrameOneThread)
 // One frame that jumps from the start to past the end (0) or back (1).
 void BM_Seek(benchmark::State& state) {
   auto& ps = shared_scene();
+  ps.set_frame_helpers(-1);  // as playing does; the one-thread frame case may have run before
   double end = chart_end(ps) + 1;
   bool forward = state.range(0) == 0;
   std::vector<double> us;
