@@ -5,7 +5,6 @@
 // (docs/screens/song_aids/make.sh).
 #include <gtest/gtest.h>
 #include <rubberband/RubberBandStretcher.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,12 +16,12 @@
 #include "editor/editor_screen.h"
 #include "editor/model/undo_redo.h"
 #include "platform/audio.h"
-#include "platform/headless.h"
 #include "play/mixer_audio.h"
 #include "play/skin.h"
 #include "shell/services.h"
 #include "shell/shell_screen.h"
 #include "shell/ui.h"
+#include "support/headless_app.h"
 
 namespace fs = std::filesystem;
 
@@ -34,41 +33,25 @@ struct Size {
   const char* name;
 };
 
-class SongAidsGui : public ::testing::TestWithParam<Size> {
+class SongAidsGui : public ::testing::TestWithParam<Size>, protected hfix::HeadlessApp {
  protected:
-  fs::path dir;
-  platform::App app;
-  platform::HeadlessDriver drive{app};
   platform::Mixer mixer;
   editor::EditorScreen* ed = nullptr;
 
   void SetUp() override {
     const Size& size = GetParam();
-    dir = fs::temp_directory_path() /
-          ("orvalith_song_aids_gui_" + std::string(size.name) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "root");
-    std::vector<std::string> args{"--data-dir", (dir / "data").string(), "--storage-root",
-                                  (dir / "root").string()};
-    Path.configure(args);
-    Option.reset();
-    Option.set_file_path(Path.options_file());
-    DebugLayer.reset();
-    Game.reset();
+    hfix::Window w;
+    w.width = size.w;
+    w.height = size.h;
+    w.dpi = size.dpi;
+    ASSERT_TRUE(start(w));
     ::UndoRedoManager.clear();
-    fs::copy(std::string(ORVALITH_SOURCE_DIR) + "/assets/charts/testchart", dir / "chart",
+    fs::copy(std::string(ORVALITH_SOURCE_DIR) + "/assets/charts/testchart", dir.path / "chart",
              fs::copy_options::recursive);
-    platform::AppConfig config;
-    config.headless = true;
-    config.width = size.w;
-    config.height = size.h;
-    config.dpi = size.dpi;
-    std::string error;
-    ASSERT_TRUE(app.open(config, &error)) << error;
     // A mixer of its own (no device), so the editor's song and its keep-pitch switch are real.
     play::set_default_audio([this] { return play::mixer_play_audio(mixer); });
     shell::install_message_overlay(app);
-    auto screen = std::make_unique<editor::EditorScreen>((dir / "chart").string());
+    auto screen = std::make_unique<editor::EditorScreen>((dir.path / "chart").string());
     ASSERT_TRUE(screen->open());
     ed = screen.get();
     app.set_screen(std::move(screen));
@@ -79,11 +62,9 @@ class SongAidsGui : public ::testing::TestWithParam<Size> {
     platform::set_stretcher_maker(nullptr);
     app.set_screen(nullptr);
     play::set_default_audio(nullptr);
-    shell::services() = shell::Services{};
     ::UndoRedoManager.clear();
     Skins.reset();
     Game.reset();
-    fs::remove_all(dir);
   }
   bool tap(const std::string& label) {
     const auto& r = shell::ui::rects(label);
